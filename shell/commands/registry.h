@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "result.h"
+
+namespace zarnu::commands {
+
+using Json = nlohmann::json;
+using Handler = std::function<Result<Json>(const Json& args)>;
+
+// The table of native commands the page may call by name. A handler is blocking and
+// runs on a worker thread; it validates its own arguments with the helpers below so a
+// missing or mistyped argument fails before any work starts.
+class Registry {
+ public:
+  void add(std::string name, Handler handler);
+  bool has(std::string_view name) const;
+  // Unknown names fail with "unknown command `name`"; a non-object argument value fails
+  // with the deserialisation message.
+  Result<Json> invoke(std::string_view name, const Json& args) const;
+
+ private:
+  std::map<std::string, Handler, std::less<>> handlers_;
+};
+
+// Argument readers. Failures read
+//   invalid args `field` for command `name`: missing field `field`
+//   invalid args `field` for command `name`: invalid type: integer `5`, expected a string
+Result<std::string> string_arg(const Json& args, std::string_view command, std::string_view field);
+Result<Json> object_arg(const Json& args, std::string_view command, std::string_view field);
+// Absent or null give `fallback`; a negative or non-integer number is a type error.
+Result<std::uint64_t> optional_unsigned_arg(const Json& args, std::string_view command, std::string_view field,
+                                            std::uint64_t fallback);
+
+// The text of the deserialisation failure, for checks a command makes inside a nested object.
+std::string invalid_args(std::string_view command, std::string_view field, std::string_view detail);
+// "invalid type: integer `5`, expected a string", in the wording serde-style decoders use.
+std::string invalid_type(const Json& value, std::string_view expected);
+
+// Adds the five native commands (upload_drop, read_dropped_file, open_url, ping_backend,
+// capture_screenshot). Defined in native_commands.cpp.
+void register_native_commands(Registry& registry);
+
+}  // namespace zarnu::commands

@@ -1,0 +1,118 @@
+// The client foundation: store and settings, transport and sign-in, workspace records, the
+// workspace operations and the native bridge. Other client folders import from here only.
+import './bridgeGlobal';
+
+export type { DragDropEvent, ZarnuShellBridge } from './bridgeGlobal';
+
+// Build configuration
+export { buildConfig, HOSTED_API_URL, LOCAL_DEV_SERVER_URL, PUBLIC_WORKSPACE_URL } from './config';
+export type { BuildConfig } from './config';
+
+// Storage, events, theme
+export { readStored, writeStored, removeStored, StorageKeys } from './storage';
+export { AppEvents, announce, fireAppEvent, onAppEvent, requestComposePrefill } from './events';
+export type { AppEventName, AppEventPayloads } from './events';
+export {
+  applyTheme,
+  FONT_STACK,
+  RAISED_SHADOW,
+  systemTheme,
+  themePalette,
+  WINDOW_THEME_COLOR,
+} from './theme';
+export type { Theme, ThemeProperty } from './theme';
+
+// Store and text utilities
+export {
+  appStoreCreator,
+  initialAppState,
+  initialBackendUrl,
+  initialLocale,
+  initialTheme,
+  useAppStore,
+} from './store';
+export type { AppStore, AppStoreActions, AppStoreState, CurrentSelection } from './store';
+export { bilingualText, isChineseText, localText } from './text';
+export type { Locale } from './text';
+export { clientMode, normalizeWebImUrl, webAuditLink, webImUrl } from './settings';
+
+// Records
+export type * from './records';
+
+// Transport and sign-in
+export {
+  apiErrorFromBody,
+  ApiRequestError,
+  apiRequest,
+  artifactDownloadUrl,
+  authMe,
+  AuthRequiredError,
+  clearAuthTokens,
+  ensureLocalQaSession,
+  hasAuthToken,
+  hasErrorCode,
+  isLocalBackend,
+  loginWithLocalQa,
+  loginWithPassword,
+  normalizeBackendUrl,
+  pathSegment,
+  postLogin,
+  readAuthToken,
+  readCsrfToken,
+  signOut,
+  storeAuthTokens,
+} from './transport';
+export type { ApiRequestOptions, SignInResult } from './transport';
+
+// Normalisers, profession catalogue, company profile
+export {
+  languageHint,
+  matchProfession,
+  normalizeArtifact,
+  normalizeCard,
+  normalizeHandoff,
+  normalizeMemoryItem,
+  normalizeMemoryStats,
+  normalizeMessage,
+  normalizeProject,
+  normalizeSession,
+  normalizeSessionAgent,
+  normalizeSessionSettings,
+  normalizeStrategyTemplates,
+  normalizeTask,
+  normalizeTaskStatus,
+  normalizeTaskTemplates,
+  normalizeTrace,
+  traceType,
+} from './normalize';
+export { ProfessionCatalogue } from './professions';
+export type { BilingualLabel, Profession, ProfessionMember } from './professions';
+export {
+  COMPANY_PROFILE_TAG,
+  COMPANY_PROFILE_TITLE,
+  companyProfileForSaving,
+  companyProfileFromText,
+  defaultCompanyProfile,
+} from './companyProfile';
+
+// Workspace operations
+export * from './operations/sessions';
+export * from './operations/resources';
+export { WorkspaceApi } from './operations/catalogue';
+
+// Native bridge
+export {
+  captureScreenshot,
+  invokeCommand,
+  isDesktopRuntime,
+  isOldAndroidWebView,
+  makeLocalId,
+  NativeBridge,
+  openExternal,
+  pingBackend,
+  setWindowTitle,
+  subscribeFileDrops,
+  toDroppedItem,
+  uploadDroppedFiles,
+} from './nativeBridge';
+export type { PingResult, ScreenshotResult, UploadArgs, UploadResult } from './nativeBridge';

@@ -1,0 +1,185 @@
+import { create, type StateCreator } from 'zustand';
+import { HOSTED_API_URL } from './config';
+import type { Locale } from './bilingual';
+import { applyTheme, systemTheme, type Theme } from './theme';
+import { readStored, StorageKeys, writeStored } from './storage';
+import type {
+  ActivityOutput,
+  ActivityReply,
+  BackendHealth,
+  DroppedItem,
+  ReplyQuote,
+  WorkspaceTask,
+} from './records';
+
+export interface CurrentSelection {
+  projectId?: string | null;
+  sessionId?: string | null;
+  memberId?: string | null;
+}
+
+export interface AppStoreState {
+  backendUrl: string;
+  theme: Theme;
+  locale: Locale;
+  currentProjectId: string | null;
+  currentSessionId: string | null;
+  currentMemberId: string | null;
+  openDrawer: string | null;
+  replyingTo: ReplyQuote | null;
+  mobileSidebarOpen: boolean;
+  backend: BackendHealth;
+  items: DroppedItem[];
+  tasks: WorkspaceTask[];
+  taskAuditId: string | null;
+  activityOpen: boolean;
+  replies: ActivityReply[];
+  outputs: ActivityOutput[];
+  unseenActivityCount: number;
+}
+
+export interface AppStoreActions {
+  setBackendUrl(url: string): void;
+  setTheme(theme: Theme): void;
+  setLocale(locale: Locale): void;
+  setCurrent(selection: CurrentSelection): void;
+  setOpenDrawer(drawer: string | null): void;
+  setReplyingTo(quote: ReplyQuote | null): void;
+  setMobileSidebarOpen(open: boolean): void;
+  setBackend(health: BackendHealth): void;
+  addItem(item: DroppedItem): void;
+  updateItem(id: string, patch: Partial<DroppedItem>): void;
+  removeItem(id: string): void;
+  clearItems(): void;
+  setTasks(tasks: WorkspaceTask[]): void;
+  upsertTask(task: WorkspaceTask): void;
+  setTaskAuditId(taskId: string | null): void;
+  setActivityOpen(open: boolean): void;
+  appendReply(reply: ActivityReply): void;
+  patchReply(id: string, delta: string, streaming?: boolean): void;
+  appendOutput(output: ActivityOutput): void;
+  markActivitySeen(): void;
+}
+
+export type AppStore = AppStoreState & AppStoreActions;
+
+const MAX_REPLIES = 50;
+const MAX_OUTPUTS = 30;
+
+/** The address handed over by the shell's --backend option, when there is one. */
+function shellBackendUrl(): string | null {
+  if (typeof window === 'undefined') return null;
+  const value = window.__ZARNU__?.backendUrl;
+  return typeof value === 'string' && value.trim() !== '' ? value : null;
+}
+
+/** The shell's address, else the last address the user chose, else the hosted API. */
+export function initialBackendUrl(): string {
+  const stored = readStored(StorageKeys.backendUrl);
+  return shellBackendUrl() ?? (stored && stored.trim() !== '' ? stored : null) ?? HOSTED_API_URL;
+}
+
+export function initialTheme(): Theme {
+  const stored = readStored(StorageKeys.theme);
+  if (stored === 'light' || stored === 'dark') return stored;
+  return systemTheme();
+}
+
+export function initialLocale(): Locale {
+  return readStored(StorageKeys.locale) === 'zh' ? 'zh' : 'en';
+}
+
+export function initialAppState(): AppStoreState {
+  const backendUrl = initialBackendUrl();
+  return {
+    backendUrl,
+    theme: initialTheme(),
+    locale: initialLocale(),
+    currentProjectId: null,
+    currentSessionId: null,
+    currentMemberId: null,
+    openDrawer: null,
+    replyingTo: null,
+    mobileSidebarOpen: false,
+    backend: { online: false, url: backendUrl },
+    items: [],
+    tasks: [],
+    taskAuditId: null,
+    activityOpen: false,
+    replies: [],
+    outputs: [],
+    unseenActivityCount: 0,
+  };
+}
+
+/** State and actions of the app store; `createStore(appStoreCreator)` makes a private one. */
+export const appStoreCreator: StateCreator<AppStore> = (set) => ({
+  ...initialAppState(),
+
+  setBackendUrl: (url) => {
+    writeStored(StorageKeys.backendUrl, url);
+    set({ backendUrl: url });
+  },
+  setTheme: (theme) => {
+    writeStored(StorageKeys.theme, theme);
+    applyTheme(theme);
+    set({ theme });
+  },
+  setLocale: (locale) => {
+    writeStored(StorageKeys.locale, locale);
+    set({ locale });
+  },
+  setCurrent: (selection) =>
+    set((s) => ({
+      currentProjectId:
+        selection.projectId !== undefined ? selection.projectId : s.currentProjectId,
+      currentSessionId:
+        selection.sessionId !== undefined ? selection.sessionId : s.currentSessionId,
+      currentMemberId: selection.memberId !== undefined ? selection.memberId : s.currentMemberId,
+    })),
+  setOpenDrawer: (drawer) => set({ openDrawer: drawer }),
+  setReplyingTo: (quote) => set({ replyingTo: quote }),
+  setMobileSidebarOpen: (open) => set({ mobileSidebarOpen: open }),
+  setBackend: (health) => set({ backend: health }),
+  addItem: (item) => set((s) => ({ items: [item, ...s.items] })),
+  updateItem: (id, patch) =>
+    set((s) => {
+      if (!s.items.some((it) => it.id === id)) return {};
+      return { items: s.items.map((it) => (it.id === id ? { ...it, ...patch, id } : it)) };
+    }),
+  removeItem: (id) => set((s) => ({ items: s.items.filter((it) => it.id !== id) })),
+  clearItems: () => set({ items: [] }),
+  setTasks: (tasks) => set({ tasks }),
+  upsertTask: (task) =>
+    set((s) =>
+      s.tasks.some((t) => t.id === task.id)
+        ? { tasks: s.tasks.map((t) => (t.id === task.id ? task : t)) }
+        : { tasks: [task, ...s.tasks] },
+    ),
+  setTaskAuditId: (taskId) => set({ taskAuditId: taskId }),
+  setActivityOpen: (open) =>
+    set((s) => ({ activityOpen: open, unseenActivityCount: open ? 0 : s.unseenActivityCount })),
+  appendReply: (reply) =>
+    set((s) => ({
+      replies: [reply, ...s.replies].slice(0, MAX_REPLIES),
+      unseenActivityCount: s.activityOpen ? 0 : s.unseenActivityCount + 1,
+    })),
+  patchReply: (id, delta, streaming) =>
+    set((s) => {
+      if (!s.replies.some((r) => r.id === id)) return {};
+      return {
+        replies: s.replies.map((r) =>
+          r.id === id ? { ...r, text: r.text + delta, streaming: streaming ?? r.streaming } : r,
+        ),
+      };
+    }),
+  appendOutput: (output) =>
+    set((s) => ({
+      outputs: [output, ...s.outputs].slice(0, MAX_OUTPUTS),
+      unseenActivityCount: s.activityOpen ? 0 : s.unseenActivityCount + 1,
+    })),
+  markActivitySeen: () => set({ unseenActivityCount: 0 }),
+});
+
+/** The one app-wide store. Views select single fields: `useAppStore((s) => s.locale)`. */
+export const useAppStore = create<AppStore>()(appStoreCreator);

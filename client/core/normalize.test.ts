@@ -81,6 +81,8 @@ describe('tasks', () => {
     [{ title: 'T', inputText: 'x' }, 'T'],
     [{ inputText: 'a'.repeat(200) }, 'a'.repeat(80)],
     [{}, 'Workspace task'],
+    [{ title: '', inputText: 0 }, 'Workspace task'],
+    [{ inputText: false }, 'Workspace task'],
   ])('title of %j', (raw, title) => {
     expect(normalizeTask(raw).title).toBe(title);
   });

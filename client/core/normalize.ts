@@ -134,7 +134,7 @@ export function normalizeTaskStatus(status: unknown): TaskStatus {
 
 export function normalizeTask(raw: unknown, members?: unknown): WorkspaceTask {
   const t = asObject(raw);
-  const inputText = textOf(t.inputText);
+  const inputText = textOr('', t.inputText);
   const task: WorkspaceTask = {
     id: textOf(t.id),
     projectId: nullableText(t.projectId),

@@ -1,12 +1,57 @@
+#include "open_url.h"
+#include "ping_backend.h"
+#include "read_dropped_file.h"
 #include "registry.h"
+#include "upload_drop.h"
 
 namespace zarnu::commands {
 
-// Placeholder until the command implementations land: every command answers with a failure.
+namespace {
+
+Result<Json> run_upload_drop(const Json& args) {
+  auto record = object_arg(args, "upload_drop", "args");
+  if (!record) return Result<Json>::failure(record.error());
+  auto parsed = parse_upload_args(record.value());
+  if (!parsed) return Result<Json>::failure(parsed.error());
+  return upload_drop(parsed.value());
+}
+
+Result<Json> run_read_dropped_file(const Json& args) {
+  auto path = string_arg(args, "read_dropped_file", "path");
+  if (!path) return Result<Json>::failure(path.error());
+  auto limit = optional_unsigned_arg(args, "read_dropped_file", "maxBytes", kDefaultReadLimit);
+  if (!limit) return Result<Json>::failure(limit.error());
+  auto text = read_dropped_file(path.value(), limit.value());
+  if (!text) return Result<Json>::failure(text.error());
+  return Json(std::move(text.value()));
+}
+
+Result<Json> run_open_url(const Json& args) {
+  auto url = string_arg(args, "open_url", "url");
+  if (!url) return Result<Json>::failure(url.error());
+  auto opened = open_url(url.value());
+  if (!opened) return Result<Json>::failure(opened.error());
+  return Json(nullptr);
+}
+
+Result<Json> run_ping_backend(const Json& args) {
+  auto url = string_arg(args, "ping_backend", "url");
+  if (!url) return Result<Json>::failure(url.error());
+  return ping_backend(url.value());
+}
+
+Result<Json> run_capture_screenshot(const Json&) {
+  return Result<Json>::failure("screenshot capture is only available on macOS in this build");
+}
+
+}  // namespace
+
 void register_native_commands(Registry& registry) {
-  for (const char* name : {"upload_drop", "read_dropped_file", "open_url", "ping_backend", "capture_screenshot"}) {
-    registry.add(name, [name](const Json&) { return Result<Json>::failure(std::string(name) + ": not available yet"); });
-  }
+  registry.add("upload_drop", run_upload_drop);
+  registry.add("read_dropped_file", run_read_dropped_file);
+  registry.add("open_url", run_open_url);
+  registry.add("ping_backend", run_ping_backend);
+  registry.add("capture_screenshot", run_capture_screenshot);
 }
 
 }  // namespace zarnu::commands

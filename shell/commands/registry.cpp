@@ -13,8 +13,8 @@ Result<Json> Registry::invoke(std::string_view name, const Json& args) const {
   if (it == handlers_.end()) return Result<Json>::failure("unknown command `" + std::string(name) + "`");
   const Json& object = args.is_null() ? Json::object() : args;
   if (!object.is_object())
-    return Result<Json>::failure("invalid args for command `" + std::string(name) + "`: " +
-                                 invalid_type(object, "a map"));
+    return Result<Json>::failure("invalid args for command `" + std::string(name) +
+                                 "`: " + invalid_type(object, "a map"));
   try {
     return it->second(object);
   } catch (const std::exception& e) {
@@ -24,22 +24,37 @@ Result<Json> Registry::invoke(std::string_view name, const Json& args) const {
 }
 
 std::string invalid_args(std::string_view command, std::string_view field, std::string_view detail) {
-  return "invalid args `" + std::string(field) + "` for command `" + std::string(command) + "`: " +
-         std::string(detail);
+  return "invalid args `" + std::string(field) + "` for command `" + std::string(command) + "`: " + std::string(detail);
 }
 
 std::string invalid_type(const Json& value, std::string_view expected) {
   std::string what;
   switch (value.type()) {
-    case Json::value_t::null: what = "null"; break;
-    case Json::value_t::boolean: what = std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`"; break;
+    case Json::value_t::null:
+      what = "null";
+      break;
+    case Json::value_t::boolean:
+      what = std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+      break;
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: what = "integer `" + value.dump() + "`"; break;
-    case Json::value_t::number_float: what = "floating point `" + value.dump() + "`"; break;
-    case Json::value_t::string: what = "string " + value.dump(); break;
-    case Json::value_t::array: what = "sequence"; break;
-    case Json::value_t::object: what = "map"; break;
-    default: what = "value"; break;
+    case Json::value_t::number_unsigned:
+      what = "integer `" + value.dump() + "`";
+      break;
+    case Json::value_t::number_float:
+      what = "floating point `" + value.dump() + "`";
+      break;
+    case Json::value_t::string:
+      what = "string " + value.dump();
+      break;
+    case Json::value_t::array:
+      what = "sequence";
+      break;
+    case Json::value_t::object:
+      what = "map";
+      break;
+    default:
+      what = "value";
+      break;
   }
   return "invalid type: " + what + ", expected " + std::string(expected);
 }
@@ -53,7 +68,8 @@ const Json* find_field(const Json& args, std::string_view field) {
 
 Result<std::string> string_arg(const Json& args, std::string_view command, std::string_view field) {
   const Json* v = find_field(args, field);
-  if (!v) return Result<std::string>::failure(invalid_args(command, field, "missing field `" + std::string(field) + "`"));
+  if (!v)
+    return Result<std::string>::failure(invalid_args(command, field, "missing field `" + std::string(field) + "`"));
   if (!v->is_string()) return Result<std::string>::failure(invalid_args(command, field, invalid_type(*v, "a string")));
   return v->get<std::string>();
 }

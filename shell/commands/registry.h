@@ -2,16 +2,16 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "result.h"
 
 namespace zarnu::commands {
 
-using Json = nlohmann::json;
+// Ordered, so results keep their keys in the order the page documents them.
+using Json = nlohmann::ordered_json;
 using Handler = std::function<Result<Json>(const Json& args)>;
 
 // The table of native commands the page may call by name. A handler is blocking and

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Every benchmark; each compares against a baseline measured in the same run.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+upload/run.sh
+startup/run.sh

@@ -1,0 +1,24 @@
+import { useAppStore } from '../core';
+
+export function BackendStatus() {
+  const backend = useAppStore((s) => s.backend);
+  const latency = typeof backend.latencyMs === 'number' ? String(backend.latencyMs) : null;
+  const label = backend.online
+    ? `Backend online, ${latency ?? 'unknown'} milliseconds`
+    : 'Backend offline';
+  return (
+    <div
+      className={`z-backend ${backend.online ? 'z-backend--online' : 'z-backend--offline'}`}
+      role="status"
+      aria-live="polite"
+      aria-label={label}
+      data-testid="native-backend-status"
+      data-online={backend.online ? 'true' : 'false'}
+    >
+      <span className="z-backend__dot" aria-hidden="true" />
+      <span className="z-backend__text" aria-hidden="true">
+        {backend.online ? `Online · ${latency ?? '—'}ms` : 'Offline'}
+      </span>
+    </div>
+  );
+}

@@ -1,0 +1,47 @@
+import { localText, useAppStore } from '../core';
+import { ScreenPlaceholder } from './ScreenPlaceholder';
+import './MePlaceholder.css';
+
+// Until the full "Me" page lands, its route still leads to the two drawers of the frame.
+export function MePlaceholder() {
+  const locale = useAppStore((s) => s.locale);
+  const setOpenDrawer = useAppStore((s) => s.setOpenDrawer);
+  const t = (en: string, zh: string) => localText(en, zh, locale);
+  const rows = [
+    {
+      id: 'native-me-open-notifications',
+      icon: '🔔',
+      label: t('Notifications', '通知'),
+      drawer: 'notifications',
+    },
+    {
+      id: 'native-me-open-settings',
+      icon: '⚙',
+      label: t('Settings & language', '设置与语言'),
+      drawer: 'settings',
+    },
+  ];
+  return (
+    <div className="z-me-stub">
+      <div className="z-me-stub__rows">
+        {rows.map((row) => (
+          <button
+            key={row.id}
+            type="button"
+            className="z-me-stub__row"
+            title={row.label}
+            onClick={() => setOpenDrawer(row.drawer)}
+            data-testid={row.id}
+          >
+            <span className="z-me-stub__icon" aria-hidden="true">
+              {row.icon}
+            </span>
+            <span className="z-me-stub__label">{row.label}</span>
+            <span aria-hidden="true">›</span>
+          </button>
+        ))}
+      </div>
+      <ScreenPlaceholder title={t('Me', '我的')} />
+    </div>
+  );
+}

@@ -1,0 +1,61 @@
+// @vitest-environment jsdom
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { PingResult } from '../core';
+
+const pings: { url: string; resolve(result: PingResult): void }[] = [];
+
+vi.mock('../core', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../core')>();
+  return {
+    ...actual,
+    pingBackend: (url: string) =>
+      new Promise<PingResult>((resolve) => pings.push({ url, resolve })),
+  };
+});
+
+const { useAppStore } = await import('../core');
+const { HEALTH_POLL_MS, useHealthPoll } = await import('./layoutEffects');
+
+describe('backend health poll', () => {
+  afterEach(() => {
+    pings.length = 0;
+    vi.useRealTimers();
+  });
+
+  it('pings at once and every 15 s, and drops answers for an address no longer in use', async () => {
+    vi.useFakeTimers();
+    act(() => useAppStore.getState().setBackendUrl('http://a.test'));
+    const view = renderHook(() => useHealthPoll());
+    expect(pings.map((p) => p.url)).toEqual(['http://a.test']);
+
+    await act(async () => pings[0].resolve({ ok: true, status: 200, latency_ms: 12 }));
+    expect(useAppStore.getState().backend).toEqual({
+      online: true,
+      latencyMs: 12,
+      url: 'http://a.test',
+    });
+
+    act(() => vi.advanceTimersByTime(HEALTH_POLL_MS));
+    expect(pings.map((p) => p.url)).toEqual(['http://a.test', 'http://a.test']);
+
+    // The address changes while the second ping is out: its late answer must not paint the status.
+    act(() => useAppStore.getState().setBackendUrl('http://b.test'));
+    expect(pings.map((p) => p.url)).toEqual(['http://a.test', 'http://a.test', 'http://b.test']);
+    await act(async () => pings[1].resolve({ ok: false, status: 0, latency_ms: 0 }));
+    expect(useAppStore.getState().backend.url).toBe('http://a.test');
+    expect(useAppStore.getState().backend.online).toBe(true);
+
+    await act(async () => pings[2].resolve({ ok: false, status: 503, latency_ms: 40 }));
+    expect(useAppStore.getState().backend).toEqual({
+      online: false,
+      latencyMs: 40,
+      url: 'http://b.test',
+    });
+
+    // Gone with the layout: no more pings, late answers ignored.
+    view.unmount();
+    act(() => vi.advanceTimersByTime(HEALTH_POLL_MS * 2));
+    expect(pings).toHaveLength(3);
+  });
+});

@@ -1,0 +1,198 @@
+import { useCallback, useEffect, useRef } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import {
+  AppEvents,
+  fireAppEvent,
+  pingBackend,
+  setWindowTitle,
+  subscribeFileDrops,
+  toDroppedItem,
+  uploadDroppedFiles,
+  useAppStore,
+} from '../core';
+import { NAV_TABS, windowTitleFor, type TabId } from './navigation';
+import { navigate } from './router';
+import { FOCUS_EVENT_DELAY_MS, isKeyboardNavKey, shortcutFor } from './shortcuts';
+import { prefetchTab, warmUpKey } from './warmup';
+
+// The layout's window-wide behaviour, one hook per concern.
+
+export const HEALTH_POLL_MS = 15_000;
+
+export function useWindowTitle(path: string): void {
+  useEffect(() => {
+    setWindowTitle(windowTitleFor(path)).catch(() => {
+      // The document title is set even when the native one fails; nothing else to do.
+    });
+  }, [path]);
+}
+
+export function useKeyboardNavMode(): void {
+  useEffect(() => {
+    const root = document.documentElement;
+    const on = (e: KeyboardEvent) => {
+      if (isKeyboardNavKey(e.key)) root.classList.add('zarnu-keyboard-nav');
+    };
+    const off = () => root.classList.remove('zarnu-keyboard-nav');
+    window.addEventListener('keydown', on, true);
+    window.addEventListener('pointerdown', off, true);
+    window.addEventListener('touchstart', off, true);
+    window.addEventListener('mousedown', off, true);
+    return () => {
+      window.removeEventListener('keydown', on, true);
+      window.removeEventListener('pointerdown', off, true);
+      window.removeEventListener('touchstart', off, true);
+      window.removeEventListener('mousedown', off, true);
+      off();
+    };
+  }, []);
+}
+
+function fireLater(name: typeof AppEvents.focusComposer | typeof AppEvents.focusChatSearch): void {
+  window.setTimeout(() => fireAppEvent(name), FOCUS_EVENT_DELAY_MS);
+}
+
+export function useShortcuts(): void {
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const action = shortcutFor(event);
+      if (!action) return;
+      const store = useAppStore.getState();
+      switch (action.kind) {
+        case 'escape': {
+          const anyOpen =
+            store.taskAuditId !== null ||
+            store.openDrawer !== null ||
+            store.activityOpen ||
+            store.mobileSidebarOpen ||
+            store.replyingTo !== null;
+          if (!anyOpen) return;
+          useAppStore.setState({
+            taskAuditId: null,
+            openDrawer: null,
+            activityOpen: false,
+            mobileSidebarOpen: false,
+            replyingTo: null,
+          });
+          event.preventDefault();
+          return;
+        }
+        case 'tab':
+          event.preventDefault();
+          navigate(NAV_TABS[action.position - 1].path);
+          if (action.position === 1) fireLater(AppEvents.focusComposer);
+          return;
+        case 'search':
+          event.preventDefault();
+          navigate('/chats');
+          store.setMobileSidebarOpen(true);
+          fireLater(AppEvents.focusChatSearch);
+          return;
+        case 'composer':
+          event.preventDefault();
+          navigate('/chats');
+          store.setMobileSidebarOpen(false);
+          fireLater(AppEvents.focusComposer);
+          return;
+      }
+    };
+    // Capture phase: the frame sees the key before any view does.
+    window.addEventListener('keydown', onKeyDown, true);
+    return () => window.removeEventListener('keydown', onKeyDown, true);
+  }, []);
+}
+
+export function useHealthPoll(): void {
+  const backendUrl = useAppStore((s) => s.backendUrl);
+  useEffect(() => {
+    let live = true;
+    const ping = () => {
+      void pingBackend(backendUrl).then((result) => {
+        // A late answer for an address no longer in use must not paint the status.
+        if (!live) return;
+        useAppStore
+          .getState()
+          .setBackend({ online: result.ok, latencyMs: result.latency_ms, url: backendUrl });
+      });
+    };
+    ping();
+    const timer = window.setInterval(ping, HEALTH_POLL_MS);
+    return () => {
+      live = false;
+      window.clearInterval(timer);
+    };
+  }, [backendUrl]);
+}
+
+export function useFileDrops(): void {
+  const backendUrl = useAppStore((s) => s.backendUrl);
+  const projectId = useAppStore((s) => s.currentProjectId);
+  const sessionId = useAppStore((s) => s.currentSessionId);
+  const queryCache = useQueryClient();
+
+  useEffect(() => {
+    let live = true;
+    let unsubscribe: (() => void) | null = null;
+    const onDrop = (paths: string[]) => {
+      if (paths.length === 0) return;
+      uploadDroppedFiles(paths, backendUrl, sessionId, projectId).then(
+        (results) => {
+          const { addItem } = useAppStore.getState();
+          for (const result of results) {
+            const item = toDroppedItem(result);
+            if (sessionId) item.sessionId = sessionId;
+            else delete item.sessionId;
+            addItem(item);
+          }
+          void queryCache.invalidateQueries({ queryKey: ['native-artifacts'] });
+        },
+        () => {
+          // A drop that cannot be uploaded (no project yet, server down) leaves the tray as it was.
+        },
+      );
+    };
+    subscribeFileDrops(onDrop).then(
+      (stop) => {
+        if (live) unsubscribe = stop;
+        else stop();
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+      unsubscribe?.();
+    };
+  }, [backendUrl, projectId, sessionId, queryCache]);
+}
+
+const BACKGROUND_WARM_UPS: readonly [TabId, number][] = [
+  ['team', 90],
+  ['discover', 220],
+  ['me', 360],
+];
+
+/** Returns the warm-up call for the navigation; also warms the other tabs whenever the context changes. */
+export function useTabWarmUp(): (tab: TabId, delayMs: number) => void {
+  const backendUrl = useAppStore((s) => s.backendUrl);
+  const projectId = useAppStore((s) => s.currentProjectId);
+  const sessionId = useAppStore((s) => s.currentSessionId);
+  const queryCache = useQueryClient();
+  const scheduled = useRef(new Set<string>());
+
+  const warmUp = useCallback(
+    (tab: TabId, delayMs: number) => {
+      const ctx = { backendUrl, projectId, sessionId };
+      const key = warmUpKey(tab, ctx);
+      if (scheduled.current.has(key)) return;
+      scheduled.current.add(key);
+      window.setTimeout(() => void prefetchTab(queryCache, tab, ctx), delayMs);
+    },
+    [backendUrl, projectId, sessionId, queryCache],
+  );
+
+  useEffect(() => {
+    for (const [tab, delay] of BACKGROUND_WARM_UPS) warmUp(tab, delay);
+  }, [warmUp]);
+
+  return warmUp;
+}

@@ -1,0 +1,175 @@
+// @vitest-environment jsdom
+import { notifyManager, QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ChatMessage, ChatSession, WorkspaceTask } from '../core';
+import { useAppStore } from '../core';
+import { ConversationView } from './ConversationView';
+
+const server = vi.hoisted(() => ({
+  messages: [] as ChatMessage[],
+  tasks: [] as WorkspaceTask[],
+}));
+
+vi.mock('./api', () => ({
+  chatsApi: {
+    // Every poll normalises afresh: new objects with the same content.
+    sessionDetail: vi.fn(async (_url: string, id: string) => ({
+      session: {
+        id,
+        projectId: 'p1',
+        type: 'GROUP',
+        name: 'Launch room',
+        lastMessageAt: '',
+        unreadCount: 0,
+      } as ChatSession,
+      messages: server.messages.map((m) => structuredClone(m)),
+    })),
+    listTasks: vi.fn(async () => server.tasks.map((t) => ({ ...t }))),
+    agentBoard: vi.fn(async () => []),
+  },
+}));
+
+const renders = vi.hoisted(() => [] as string[]);
+vi.mock('./messageTime', () => ({
+  messageTimeLabel: (createdAt: string) => {
+    renders.push(createdAt);
+    return createdAt;
+  },
+}));
+
+vi.mock('./frameAccess', () => ({
+  navigate: vi.fn(),
+  useToast: () => ({ info: vi.fn(), success: vi.fn(), warn: vi.fn(), error: vi.fn() }),
+}));
+
+function message(n: number, card?: ChatMessage['card']): ChatMessage {
+  return {
+    id: `m${n}`,
+    role: n % 2 ? 'user' : 'assistant',
+    agentId: n % 2 ? undefined : 'Iris',
+    text: `text ${n}`,
+    createdAt: `2026-01-01T10:0${n}:00.000Z`,
+    card,
+  };
+}
+
+function task(id: string, status: WorkspaceTask['status']): WorkspaceTask {
+  return {
+    id,
+    projectId: 'p1',
+    sessionId: 's1',
+    agentId: null,
+    title: `task ${id}`,
+    status,
+    inputText: null,
+    outputText: null,
+    outputJson: null,
+    routeSource: null,
+    startedAt: null,
+    finishedAt: null,
+    createdAt: '2026-01-01T10:00:00.000Z',
+  };
+}
+
+let client: QueryClient;
+
+// Query results reach the view at once instead of on a later timer, so each poll is one step.
+notifyManager.setScheduler((callback) => callback());
+
+async function poll() {
+  await act(async () => {
+    await client.refetchQueries();
+  });
+}
+
+beforeEach(() => {
+  renders.length = 0;
+  server.messages = [
+    message(1),
+    message(2, { type: 'APPROVAL', approvalId: 'ap1', risk: 'HIGH', status: 'PENDING' }),
+    message(3),
+  ];
+  server.tasks = [];
+  // No structural sharing: the entries themselves must skip unchanged messages.
+  client = new QueryClient({
+    defaultOptions: { queries: { retry: false, structuralSharing: false } },
+  });
+  useAppStore.setState({
+    currentSessionId: 's1',
+    backendUrl: 'http://127.0.0.1:1',
+    tasks: [],
+    locale: 'en',
+  });
+  Element.prototype.scrollTo = vi.fn();
+});
+
+afterEach(() => {
+  cleanup();
+  client.clear();
+});
+
+async function renderView() {
+  render(
+    <QueryClientProvider client={client}>
+      <ConversationView />
+    </QueryClientProvider>,
+  );
+  await screen.findAllByTestId('native-chat-message');
+  await act(async () => {});
+}
+
+describe('conversation view polling', () => {
+  it('an unchanged poll redraws no entry; a poll adding one message draws only that entry', async () => {
+    await renderView();
+    expect(renders.sort()).toEqual(server.messages.map((m) => m.createdAt).sort());
+
+    renders.length = 0;
+    await poll();
+    await poll();
+    expect(renders).toEqual([]);
+
+    server.messages = [...server.messages, message(4)];
+    await poll();
+    expect(renders).toEqual([message(4).createdAt]);
+    expect(screen.getAllByTestId('native-chat-message')).toHaveLength(4);
+
+    // A card whose status changes redraws its own entry only.
+    renders.length = 0;
+    server.messages = server.messages.map((m) =>
+      m.id === 'm2'
+        ? { ...m, card: { type: 'APPROVAL', approvalId: 'ap1', risk: 'HIGH', status: 'APPROVED' } }
+        : m,
+    );
+    await poll();
+    expect(renders).toEqual([message(2).createdAt]);
+    expect(screen.getByTestId('native-approval-resolved').textContent).toBe('Approved');
+  });
+
+  it('publishes tasks to the store only when their digest changes, and scrolls only on a new count', async () => {
+    server.tasks = [task('t1', 'RUNNING'), task('t2', 'QUEUED')];
+    const published: WorkspaceTask[][] = [];
+    const off = useAppStore.subscribe((s, prev) => {
+      if (s.tasks !== prev.tasks) published.push(s.tasks);
+    });
+    await renderView();
+    expect(published).toHaveLength(1);
+    expect(screen.getByTestId('native-chat-presence').textContent).toContain('AI · working');
+    const scrolls = vi.mocked(Element.prototype.scrollTo).mock.calls.length;
+
+    await poll();
+    expect(published).toHaveLength(1);
+
+    server.tasks = [task('t1', 'SUCCESS'), task('t2', 'QUEUED')];
+    server.messages = server.messages.map((m) => (m.id === 'm1' ? { ...m, text: 'edited' } : m));
+    await poll();
+    expect(published).toHaveLength(2);
+    expect(published[1].map((t) => t.status)).toEqual(['SUCCESS', 'QUEUED']);
+    expect(vi.mocked(Element.prototype.scrollTo).mock.calls.length).toBe(scrolls);
+
+    server.messages = [...server.messages, message(5)];
+    await poll();
+    expect(vi.mocked(Element.prototype.scrollTo).mock.calls.length).toBe(scrolls + 1);
+    off();
+  });
+});

@@ -1,0 +1,136 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { localText, useAppStore } from '../core';
+import type { ChatMessage, WorkspaceTask } from '../core';
+import { ChatHeader } from './ChatHeader';
+import { MessageEntry } from './MessageEntry';
+import { MessageMenu, type MenuAnchor } from './MessageMenu';
+import { quoteOf, taskDigest } from './conversationRules';
+import { useAgentBoard, useSessionDetail, useSessionTasks } from './queries';
+import './ConversationView.css';
+
+const noTasks: WorkspaceTask[] = [];
+
+/** Publishes the chat's task list into the store only when its digest changes. */
+function usePublishedTasks(tasks: WorkspaceTask[]) {
+  const setTasks = useAppStore((s) => s.setTasks);
+  const published = useRef('');
+  useEffect(() => {
+    const digest = taskDigest(tasks);
+    if (digest === published.current) return;
+    published.current = digest;
+    // An empty store needs no clearing; anything else is replaced whole.
+    if (tasks.length === 0 && useAppStore.getState().tasks.length === 0) return;
+    setTasks(tasks);
+  }, [tasks, setTasks]);
+}
+
+export function ConversationView() {
+  const locale = useAppStore((s) => s.locale);
+  const backendUrl = useAppStore((s) => s.backendUrl);
+  const currentSessionId = useAppStore((s) => s.currentSessionId);
+  const setReplyingTo = useAppStore((s) => s.setReplyingTo);
+  const detail = useSessionDetail(backendUrl, currentSessionId);
+  const tasksQuery = useSessionTasks(backendUrl, currentSessionId);
+  const agents = useAgentBoard(backendUrl, currentSessionId);
+  usePublishedTasks(tasksQuery.data ?? noTasks);
+
+  const messages = detail.data?.messages;
+  const session = detail.data?.session;
+  const title = session?.name || localText('Zarnu workspace', 'Zarnu 工作群', locale);
+  const firstLoad = !currentSessionId || (detail.isPending && !detail.data);
+
+  const logRef = useRef<HTMLDivElement>(null);
+  const count = messages?.length ?? 0;
+  useEffect(() => {
+    const log = logRef.current;
+    if (!log || count === 0) return;
+    if (typeof log.scrollTo === 'function')
+      log.scrollTo({ top: log.scrollHeight, behavior: 'smooth' });
+    else log.scrollTop = log.scrollHeight;
+  }, [count]);
+
+  const onReply = useCallback(
+    (message: ChatMessage) => setReplyingTo(quoteOf(message)),
+    [setReplyingTo],
+  );
+  const [menu, setMenu] = useState<MenuAnchor | null>(null);
+  const onOpenMenu = useCallback(
+    (message: ChatMessage, x: number, y: number) => setMenu({ message, x, y }),
+    [],
+  );
+  const closeMenu = useCallback(() => setMenu(null), []);
+
+  let body;
+  if (firstLoad) {
+    body = (
+      <div className="zc-log-block" role="status">
+        <span className="zc-log-mark" aria-hidden="true">
+          Z
+        </span>
+        <span>{localText('Loading workspace chat…', '正在加载工作群…', locale)}</span>
+      </div>
+    );
+  } else if (detail.isError) {
+    body = (
+      <div className="zc-log-block" role="alert">
+        <span className="zc-log-mark zc-log-mark-danger" aria-hidden="true">
+          !
+        </span>
+        <span>
+          {localText(
+            'Could not load this chat. Check API login and network.',
+            '会话加载失败，请检查 API 登录态和网络。',
+            locale,
+          )}
+        </span>
+      </div>
+    );
+  } else if (count === 0) {
+    body = (
+      <div className="zc-log-block zc-log-empty" role="status">
+        <span className="zc-log-wave" aria-hidden="true">
+          👋
+        </span>
+        <h2>{localText('Drop anything to start', '把任何东西扔进来', locale)}</h2>
+        <p>
+          {localText(
+            'Files, links, screenshots, voice — or just type. Your AI team picks it up, hands off, ships.',
+            '文件、链接、截图、语音 —— 也可以直接打字。AI 团队会接住、协同、交付。',
+            locale,
+          )}
+        </p>
+      </div>
+    );
+  } else {
+    body = (messages ?? []).map((message) => (
+      <MessageEntry key={message.id} message={message} locale={locale} onOpenMenu={onOpenMenu} />
+    ));
+  }
+
+  return (
+    <section
+      className="zc-thread"
+      aria-label={title}
+      aria-busy={firstLoad}
+      data-testid="native-chat-thread"
+    >
+      <ChatHeader
+        title={title}
+        sessionId={currentSessionId}
+        agentCount={agents.data?.length ?? 0}
+      />
+      <div
+        ref={logRef}
+        className="zc-log"
+        role="log"
+        aria-live="polite"
+        aria-relevant="additions text"
+        aria-label={localText('Chat messages', '聊天消息', locale)}
+        data-testid="native-chat-body"
+      >
+        {body}
+      </div>
+      {menu && <MessageMenu anchor={menu} onReply={onReply} onClose={closeMenu} />}
+    </section>
+  );
+}

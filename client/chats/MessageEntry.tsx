@@ -1,0 +1,57 @@
+import { memo } from 'react';
+import type { ChatMessage, Locale } from '../core';
+import { localText } from '../core';
+import { senderInitial } from './conversationRules';
+import { InlineCard } from './InlineCard';
+import { messageTimeLabel } from './messageTime';
+import { sameMessage } from './sameMessage';
+
+interface Props {
+  message: ChatMessage;
+  locale: Locale;
+  onOpenMenu(message: ChatMessage, x: number, y: number): void;
+}
+
+function MessageEntryView({ message, locale, onOpenMenu }: Props) {
+  const mine = message.role === 'user';
+  const sender = mine ? localText('You', '你', locale) : message.agentId || 'AI';
+  const time = messageTimeLabel(message.createdAt);
+  return (
+    <article
+      className={mine ? 'zc-msg zc-msg-user' : 'zc-msg zc-msg-ai'}
+      data-testid="native-chat-message"
+      data-role={message.role}
+      data-message-id={message.id}
+      aria-label={`${sender} · ${time}`}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        onOpenMenu(message, e.clientX, e.clientY);
+      }}
+    >
+      {!mine && (
+        <span className="zc-avatar" aria-hidden="true">
+          {senderInitial(sender)}
+        </span>
+      )}
+      <div className="zc-msg-col">
+        <div className="zc-msg-meta">
+          {!mine && <strong className="zc-msg-sender">{sender}</strong>}
+          <time dateTime={message.createdAt}>{time}</time>
+        </div>
+        <div className="zc-bubble">
+          {message.text && <p className="zc-bubble-text">{message.text}</p>}
+          {message.card && <InlineCard card={message.card} compact />}
+        </div>
+      </div>
+    </article>
+  );
+}
+
+function sameProps(a: Props, b: Props): boolean {
+  return (
+    a.locale === b.locale && a.onOpenMenu === b.onOpenMenu && sameMessage(a.message, b.message)
+  );
+}
+
+/** One message of the log; redrawn only when its own content, the locale or the menu action changes. */
+export const MessageEntry = memo(MessageEntryView, sameProps);

@@ -1,0 +1,117 @@
+#include "app.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace zarnu::server {
+namespace {
+
+bool parse_int(const std::string& s, int lo, int hi, int& out) {
+  try {
+    std::size_t used = 0;
+    int v = std::stoi(s, &used);
+    if (used != s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void make_dirs(const std::string& path) {
+  std::string cur;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!cur.empty() && ::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::runtime_error("cannot create " + cur + ": " + std::strerror(errno));
+      }
+    }
+    if (i < path.size()) cur += path[i];
+  }
+}
+
+}  // namespace
+
+std::string parse_options(const std::vector<std::string>& args, Options& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--memory") {
+      o.memory = true;
+    } else if (a == "--quiet") {
+      o.log_requests = false;
+    } else if (a == "--host" || a == "--db" || a == "--data-dir" || a == "--allow-origin" || a == "--port" ||
+               a == "--ai-delay-ms") {
+      if (!value(v) || v.empty()) return a + " needs a value";
+      if (a == "--host") o.host = v;
+      if (a == "--db") o.db_path = v;
+      if (a == "--data-dir") o.data_dir = v;
+      if (a == "--allow-origin") o.extra_origins.push_back(v);
+      if (a == "--port" && !parse_int(v, 0, 65535, o.port)) return "--port must be 0 to 65535";
+      if (a == "--ai-delay-ms" && !parse_int(v, 0, 600000, o.ai_delay_ms)) return "--ai-delay-ms must be 0 to 600000";
+    } else {
+      return "unknown argument: " + a;
+    }
+  }
+  if (o.memory && !o.db_path.empty()) return "--db and --memory exclude each other";
+  return {};
+}
+
+std::string default_data_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/zarnu-server";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/zarnu-server";
+  return "zarnu-server-data";
+}
+
+std::string database_path(const Options& o) {
+  if (o.memory) return ":memory:";
+  if (!o.db_path.empty()) return o.db_path;
+  std::string dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
+  make_dirs(dir);
+  return dir + "/zarnu.db";
+}
+
+App::App(const Options& options) : options_(options) {
+  store_ = std::make_unique<Store>(database_path(options_));
+  workspace_ = std::make_unique<Workspace>(*store_);
+  worker_ = std::make_unique<TeamWorker>(*workspace_, options_.ai_delay_ms);
+  scheduler_ = std::make_unique<Scheduler>(*workspace_);
+  workspace_->on_task_ready = [w = worker_.get()] { w->wake(); };
+  HttpConfig config;
+  config.host = options_.host;
+  config.port = options_.port;
+  config.allowed_origins = {"zarnu://app", "http://localhost:1420", "http://127.0.0.1:1420"};
+  for (const auto& o : options_.extra_origins) config.allowed_origins.push_back(o);
+  config.log_requests = options_.log_requests;
+  config.max_upload_bytes = options_.max_upload_bytes;
+  http_ = std::make_unique<HttpServer>(Services{*workspace_, *scheduler_, config});
+}
+
+App::~App() { stop(); }
+
+int App::start() {
+  int port = http_->bind();
+  if (port < 0) return -1;
+  worker_->start();
+  if (options_.run_scheduler) scheduler_->start();
+  return port;
+}
+
+bool App::serve() { return http_->serve(); }
+
+void App::stop() {
+  if (http_) http_->stop();
+  if (scheduler_) scheduler_->stop();
+  if (worker_) worker_->stop();
+}
+
+}  // namespace zarnu::server

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/server.h"
+#include "schedules/scheduler.h"
+#include "store/store.h"
+#include "store/workspace.h"
+#include "team/worker.h"
+
+namespace zarnu::server {
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string db_path;   // empty: {data_dir}/zarnu.db
+  bool memory = false;   // keep everything in this process
+  std::string data_dir;  // empty: $XDG_DATA_HOME/zarnu-server
+  int ai_delay_ms = 400;
+  std::vector<std::string> extra_origins;
+  bool log_requests = true;
+  bool run_scheduler = true;
+  std::size_t max_upload_bytes = 50u * 1024 * 1024;
+};
+
+// Parses the command line (without the program name). On failure returns the message.
+std::string parse_options(const std::vector<std::string>& args, Options& out);
+std::string default_data_dir();
+// The database path the options select, creating the data folder when needed.
+std::string database_path(const Options& options);
+
+// The whole server: store, simulated team, scheduler and HTTP front.
+class App {
+ public:
+  explicit App(const Options& options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Binds and starts the workers; returns the bound port or -1.
+  int start();
+  // Serves requests until stop().
+  bool serve();
+  void stop();
+
+  Workspace& workspace() { return *workspace_; }
+  Scheduler& scheduler() { return *scheduler_; }
+
+ private:
+  Options options_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Workspace> workspace_;
+  std::unique_ptr<TeamWorker> worker_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<HttpServer> http_;
+};
+
+}  // namespace zarnu::server

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "schedules/scheduler.h"
+#include "store/workspace.h"
+
+namespace zarnu::server {
+
+struct HttpConfig {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::vector<std::string> allowed_origins;
+  std::size_t max_upload_bytes = 50u * 1024 * 1024;
+  bool log_requests = true;
+};
+
+// What the routes work on.
+struct Services {
+  Workspace& workspace;
+  Scheduler& scheduler;
+  HttpConfig config;
+};
+
+class Router;
+
+class HttpServer {
+ public:
+  HttpServer(Services services);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds the listening socket; returns the port (useful with port 0) or -1.
+  int bind();
+  // Serves until stop(); returns false when serving failed.
+  bool serve();
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zarnu::server

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zarnu::server {
+
+struct DatabaseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One prepared statement; values are always bound, never spliced into the SQL text.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql);
+  Statement& bind(int index, const std::string& value);
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind_blob(int index, const std::string& bytes);
+  Statement& bind_null(int index);
+  Statement& bind(int index, const std::optional<std::string>& value);
+  // True while a row is available.
+  bool step();
+  void run();  // steps to completion
+  std::string text(int column) const;
+  std::optional<std::string> nullable_text(int column) const;
+  std::int64_t integer(int column) const;
+  std::string blob(int column) const;
+
+ private:
+  struct Finalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  };
+  sqlite3* db_;
+  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+};
+
+class Database {
+ public:
+  // path ":memory:" keeps everything in this process.
+  explicit Database(const std::string& path);
+  sqlite3* handle() const { return db_.get(); }
+  void exec(const char* sql);
+  Statement prepare(const char* sql) { return Statement(db_.get(), sql); }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  };
+  std::unique_ptr<sqlite3, Closer> db_;
+};
+
+}  // namespace zarnu::server

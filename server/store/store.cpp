@@ -1,0 +1,233 @@
+#include "store/store.h"
+
+namespace zarnu::server {
+
+Store::Store(const std::string& path) : db_(path) {
+  if (path != ":memory:") db_.exec("PRAGMA journal_mode=WAL");
+  db_.exec("PRAGMA synchronous=NORMAL");
+  db_.exec(R"sql(
+    CREATE TABLE IF NOT EXISTS docs (
+      seq INTEGER PRIMARY KEY AUTOINCREMENT,
+      id TEXT NOT NULL UNIQUE,
+      kind TEXT NOT NULL,
+      owner TEXT NOT NULL,
+      parent TEXT,
+      state TEXT NOT NULL DEFAULT '',
+      body TEXT NOT NULL);
+    CREATE INDEX IF NOT EXISTS docs_owner ON docs(kind, owner, seq);
+    CREATE INDEX IF NOT EXISTS docs_parent ON docs(kind, parent, seq);
+    CREATE INDEX IF NOT EXISTS docs_state ON docs(kind, state, seq);
+    CREATE TABLE IF NOT EXISTS users (
+      id TEXT PRIMARY KEY, email TEXT UNIQUE, phone TEXT UNIQUE, name TEXT NOT NULL,
+      password_hash TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS tokens (
+      token_hash TEXT PRIMARY KEY, csrf_hash TEXT NOT NULL, user_id TEXT NOT NULL, created_at TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS login_failures (key TEXT NOT NULL, at INTEGER NOT NULL);
+    CREATE INDEX IF NOT EXISTS login_failures_key ON login_failures(key, at);
+    CREATE TABLE IF NOT EXISTS blobs (id TEXT PRIMARY KEY, bytes BLOB NOT NULL);
+    CREATE TABLE IF NOT EXISTS usage (
+      user_id TEXT NOT NULL, month TEXT NOT NULL, tokens INTEGER NOT NULL, PRIMARY KEY (user_id, month));
+  )sql");
+}
+
+void Store::insert(const Doc& doc) {
+  std::lock_guard lock(mutex_);
+  db_.prepare("INSERT INTO docs (id, kind, owner, parent, state, body) VALUES (?, ?, ?, ?, ?, ?)")
+      .bind(1, doc.id)
+      .bind(2, doc.kind)
+      .bind(3, doc.owner)
+      .bind(4, doc.parent)
+      .bind(5, doc.state)
+      .bind(6, doc.body.dump(-1, ' ', false, Json::error_handler_t::replace))
+      .run();
+}
+
+void Store::update(const Doc& doc) {
+  std::lock_guard lock(mutex_);
+  db_.prepare("UPDATE docs SET state = ?, body = ? WHERE id = ?")
+      .bind(1, doc.state)
+      .bind(2, doc.body.dump(-1, ' ', false, Json::error_handler_t::replace))
+      .bind(3, doc.id)
+      .run();
+}
+
+std::vector<Doc> Store::read_docs(Statement& st) {
+  std::vector<Doc> out;
+  while (st.step()) {
+    Doc d;
+    d.id = st.text(0);
+    d.kind = st.text(1);
+    d.owner = st.text(2);
+    d.parent = st.nullable_text(3);
+    d.state = st.text(4);
+    d.body = Json::parse(st.text(5), nullptr, false);
+    if (d.body.is_discarded()) d.body = Json::object();
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::optional<Doc> Store::get(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare("SELECT id, kind, owner, parent, state, body FROM docs WHERE id = ?");
+  st.bind(1, id);
+  auto docs = read_docs(st);
+  if (docs.empty()) return std::nullopt;
+  return std::move(docs.front());
+}
+
+std::vector<Doc> Store::list(const std::string& kind, const std::string& owner,
+                             const std::optional<std::string>& parent, bool newest_first, int limit) {
+  std::lock_guard lock(mutex_);
+  std::int64_t cap = limit > 0 ? limit : -1;
+  if (parent) {
+    auto st = db_.prepare(newest_first
+                              ? "SELECT id, kind, owner, parent, state, body FROM docs WHERE kind = ? AND parent = ? "
+                                "AND owner = ? ORDER BY seq DESC LIMIT ?"
+                              : "SELECT id, kind, owner, parent, state, body FROM docs WHERE kind = ? AND parent = ? "
+                                "AND owner = ? ORDER BY seq ASC LIMIT ?");
+    st.bind(1, kind).bind(2, *parent).bind(3, owner).bind(4, cap);
+    return read_docs(st);
+  }
+  auto st =
+      db_.prepare(newest_first ? "SELECT id, kind, owner, parent, state, body FROM docs WHERE kind = ? AND owner = ? "
+                                 "ORDER BY seq DESC LIMIT ?"
+                               : "SELECT id, kind, owner, parent, state, body FROM docs WHERE kind = ? AND owner = ? "
+                                 "ORDER BY seq ASC LIMIT ?");
+  st.bind(1, kind).bind(2, owner).bind(3, cap);
+  return read_docs(st);
+}
+
+std::vector<Doc> Store::list_all(const std::string& kind) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare("SELECT id, kind, owner, parent, state, body FROM docs WHERE kind = ? ORDER BY seq ASC");
+  st.bind(1, kind);
+  return read_docs(st);
+}
+
+std::vector<Doc> Store::by_state(const std::string& kind, const std::string& state, int limit) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare(
+      "SELECT id, kind, owner, parent, state, body FROM docs WHERE kind = ? AND state = ? ORDER BY seq ASC LIMIT ?");
+  st.bind(1, kind).bind(2, state).bind(3, static_cast<std::int64_t>(limit > 0 ? limit : -1));
+  return read_docs(st);
+}
+
+void Store::remove(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  db_.prepare("DELETE FROM docs WHERE id = ?").bind(1, id).run();
+}
+
+namespace {
+std::optional<User> read_user(Statement& st) {
+  if (!st.step()) return std::nullopt;
+  return User{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5)};
+}
+}  // namespace
+
+std::optional<User> Store::user_by_id(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare(
+      "SELECT id, ifnull(email,''), ifnull(phone,''), name, password_hash, created_at FROM users WHERE id = ?");
+  st.bind(1, id);
+  return read_user(st);
+}
+
+std::optional<User> Store::user_by_email(const std::string& email) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare(
+      "SELECT id, ifnull(email,''), ifnull(phone,''), name, password_hash, created_at FROM users WHERE email = ?");
+  st.bind(1, email);
+  return read_user(st);
+}
+
+std::optional<User> Store::user_by_phone(const std::string& phone) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare(
+      "SELECT id, ifnull(email,''), ifnull(phone,''), name, password_hash, created_at FROM users WHERE phone = ?");
+  st.bind(1, phone);
+  return read_user(st);
+}
+
+void Store::insert_user(const User& user) {
+  std::lock_guard lock(mutex_);
+  auto opt = [](const std::string& s) {
+    return s.empty() ? std::optional<std::string>() : std::optional<std::string>(s);
+  };
+  db_.prepare("INSERT INTO users (id, email, phone, name, password_hash, created_at) VALUES (?, ?, ?, ?, ?, ?)")
+      .bind(1, user.id)
+      .bind(2, opt(user.email))
+      .bind(3, opt(user.phone))
+      .bind(4, user.name)
+      .bind(5, user.password_hash)
+      .bind(6, user.created_at)
+      .run();
+}
+
+void Store::insert_token(const std::string& token_hash, const std::string& csrf_hash, const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  db_.prepare("INSERT INTO tokens (token_hash, csrf_hash, user_id, created_at) VALUES (?, ?, ?, datetime('now'))")
+      .bind(1, token_hash)
+      .bind(2, csrf_hash)
+      .bind(3, user_id)
+      .run();
+}
+
+std::optional<TokenRecord> Store::token(const std::string& token_hash) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare("SELECT user_id, csrf_hash FROM tokens WHERE token_hash = ?");
+  st.bind(1, token_hash);
+  if (!st.step()) return std::nullopt;
+  return TokenRecord{st.text(0), st.text(1)};
+}
+
+int Store::failures_since(const std::string& key, std::int64_t since_epoch) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare("SELECT count(*) FROM login_failures WHERE key = ? AND at >= ?");
+  st.bind(1, key).bind(2, since_epoch);
+  st.step();
+  return static_cast<int>(st.integer(0));
+}
+
+void Store::add_failure(const std::string& key, std::int64_t at_epoch) {
+  std::lock_guard lock(mutex_);
+  db_.prepare("INSERT INTO login_failures (key, at) VALUES (?, ?)").bind(1, key).bind(2, at_epoch).run();
+}
+
+void Store::clear_failures(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  db_.prepare("DELETE FROM login_failures WHERE key = ?").bind(1, key).run();
+}
+
+void Store::put_blob(const std::string& id, const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  db_.prepare("INSERT OR REPLACE INTO blobs (id, bytes) VALUES (?, ?)").bind(1, id).bind_blob(2, bytes).run();
+}
+
+std::optional<std::string> Store::blob(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare("SELECT bytes FROM blobs WHERE id = ?");
+  st.bind(1, id);
+  if (!st.step()) return std::nullopt;
+  return st.blob(0);
+}
+
+void Store::add_usage(const std::string& user_id, const std::string& month, std::int64_t tokens) {
+  std::lock_guard lock(mutex_);
+  db_.prepare(
+         "INSERT INTO usage (user_id, month, tokens) VALUES (?, ?, ?) "
+         "ON CONFLICT(user_id, month) DO UPDATE SET tokens = tokens + excluded.tokens")
+      .bind(1, user_id)
+      .bind(2, month)
+      .bind(3, tokens)
+      .run();
+}
+
+std::int64_t Store::usage(const std::string& user_id, const std::string& month) {
+  std::lock_guard lock(mutex_);
+  auto st = db_.prepare("SELECT tokens FROM usage WHERE user_id = ? AND month = ?");
+  st.bind(1, user_id).bind(2, month);
+  return st.step() ? st.integer(0) : 0;
+}
+
+}  // namespace zarnu::server

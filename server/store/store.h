@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+
+namespace zarnu::server {
+
+using Json = nlohmann::json;
+
+// A workspace record: a JSON body filed under its kind, its owner (a user id) and an
+// optional parent (the project, session or task it belongs to). `state` is a small
+// indexed marker the team worker queues by.
+struct Doc {
+  std::string id;
+  std::string kind;
+  std::string owner;
+  std::optional<std::string> parent;
+  std::string state;
+  Json body;
+};
+
+struct User {
+  std::string id;
+  std::string email;
+  std::string phone;
+  std::string name;
+  std::string password_hash;
+  std::string created_at;
+};
+
+struct TokenRecord {
+  std::string user_id;
+  std::string csrf_hash;
+};
+
+// Every statement runs under one lock on one connection, so a request's read-modify-write
+// is never interleaved with another's: no lost writes without retries.
+class Store {
+ public:
+  explicit Store(const std::string& path);
+
+  template <class F>
+  auto transaction(F&& f) -> decltype(f()) {
+    std::lock_guard lock(mutex_);
+    bool outer = depth_ == 0;
+    if (outer) db_.exec("BEGIN IMMEDIATE");
+    ++depth_;
+    try {
+      if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        finish(outer);
+      } else {
+        auto result = f();
+        finish(outer);
+        return result;
+      }
+    } catch (...) {
+      if (outer) {
+        rollback();
+      } else {
+        --depth_;
+      }
+      throw;
+    }
+  }
+
+  void insert(const Doc& doc);
+  void update(const Doc& doc);
+  std::optional<Doc> get(const std::string& id);
+  // Records of a kind for one owner (and parent when given), oldest first unless
+  // newest_first; limit 0 means all.
+  std::vector<Doc> list(const std::string& kind, const std::string& owner, const std::optional<std::string>& parent,
+                        bool newest_first = false, int limit = 0);
+  std::vector<Doc> list_all(const std::string& kind);
+  std::vector<Doc> by_state(const std::string& kind, const std::string& state, int limit = 0);
+  void remove(const std::string& id);
+
+  std::optional<User> user_by_id(const std::string& id);
+  std::optional<User> user_by_email(const std::string& email);
+  std::optional<User> user_by_phone(const std::string& phone);
+  void insert_user(const User& user);
+
+  void insert_token(const std::string& token_hash, const std::string& csrf_hash, const std::string& user_id);
+  std::optional<TokenRecord> token(const std::string& token_hash);
+
+  int failures_since(const std::string& key, std::int64_t since_epoch);
+  void add_failure(const std::string& key, std::int64_t at_epoch);
+  void clear_failures(const std::string& key);
+
+  void put_blob(const std::string& id, const std::string& bytes);
+  std::optional<std::string> blob(const std::string& id);
+
+  void add_usage(const std::string& user_id, const std::string& month, std::int64_t tokens);
+  std::int64_t usage(const std::string& user_id, const std::string& month);
+
+ private:
+  // Leaves one nesting level; the outermost commits.
+  void finish(bool outer) {
+    if (!outer) {
+      --depth_;
+      return;
+    }
+    db_.exec("COMMIT");
+    depth_ = 0;
+  }
+  void rollback() {
+    depth_ = 0;
+    sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  std::vector<Doc> read_docs(Statement& st);
+
+  std::recursive_mutex mutex_;
+  int depth_ = 0;
+  Database db_;
+};
+
+}  // namespace zarnu::server

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+#include "team/catalog.h"
+
+namespace zarnu::server {
+
+// Members whose name starts with "_" are the server's own bookkeeping and never leave it.
+Json public_view(const Json& body);
+// Text member of an object, or the fallback when absent or not a text.
+std::string text_of(const Json& obj, const char* key, const std::string& fallback = {});
+
+// The workspace records and the rules that tie them together, shared by the HTTP routes
+// and the simulated team. Every method checks that the records belong to `owner`.
+class Workspace {
+ public:
+  explicit Workspace(Store& store) : store_(store) {}
+  Store& store() { return store_; }
+
+  // Called after a task becomes runnable (created, retried, approved).
+  std::function<void()> on_task_ready;
+
+  Doc require(const std::string& kind, const std::string& id, const std::string& owner);
+  Doc require_session(const std::string& id, const std::string& owner);
+
+  User ensure_developer(const std::string& phone);
+  Json create_project(const std::string& owner, const std::string& name, const std::string& profession_id);
+  Json project_with_sessions(const std::string& owner, const Doc& project);
+  Json create_session(const std::string& owner, const Doc& project, const std::string& title, const Json& extra,
+                      bool with_team);
+  Json add_agent(const std::string& owner, const Json& session, const Json& fields);
+  std::vector<Json> active_agents(const std::string& owner, const std::string& session_id);
+  Json add_event(const std::string& owner, const Json& session, Json event);
+  Json add_trace(const std::string& owner, const Json& task, Json trace);
+
+  Json workflow(const std::string& owner, const Json& session);
+  Json save_workflow(const std::string& owner, const Json& session, const Json& config, bool customized);
+  Json apply_collaboration_template(const std::string& owner, const Json& session, const std::string& template_id,
+                                    bool replace_existing);
+  Json session_memory(const std::string& owner, const Json& session);
+  Json patch_session_memory(const std::string& owner, const Json& session, const Json& changes);
+
+  // A new chat task from a message body (the composer's, a template's, a schedule's).
+  Json create_task(const std::string& owner, const Json& request, const std::string& route_source);
+  Json retry_task(const std::string& owner, const std::string& task_id);
+
+  Json create_approval(const std::string& owner, const Json& task, const Json& fields);
+  Json decide_approval(const std::string& owner, const std::string& approval_id, bool approve);
+
+  Json create_artifact(const std::string& owner, Json fields, const std::string& bytes);
+
+ private:
+  Store& store_;
+};
+
+}  // namespace zarnu::server

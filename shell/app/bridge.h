@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "config.h"
+#include "platform.h"
+#include "registry.h"
+
+namespace zarnu::app {
+
+// The native side of the page bridge: checks each call against the window's allowed set,
+// runs native commands on worker threads and hands every outcome back to the event loop.
+class Bridge {
+ public:
+  // Workers keep `executor` alive until their outcome is posted.
+  Bridge(std::shared_ptr<const commands::Registry> registry, PermissionSet permissions,
+         std::shared_ptr<platform::Executor> executor);
+
+  // A call from the page of `window`, on the event-loop thread; `reply` is called there too.
+  void handle_page_call(platform::Window& window, platform::PageCall call, const platform::PageReply& reply);
+
+  // Runs an allowed native command for the window labelled `window` on a worker thread;
+  // `done` runs on the event-loop thread.
+  void invoke_command(std::string_view window, const std::string& name, platform::Json args,
+                      std::function<void(Result<platform::Json>)> done);
+
+ private:
+  std::shared_ptr<const commands::Registry> registry_;
+  PermissionSet permissions_;
+  std::shared_ptr<platform::Executor> executor_;
+};
+
+// The text of a refused call.
+std::string not_allowed(std::string_view window, std::string_view call);
+
+// Runs one command through a bridge without a window or an event loop (the command line's
+// --invoke): the command runs on a worker thread, its outcome is returned here.
+Result<platform::Json> invoke_once(std::shared_ptr<const commands::Registry> registry, PermissionSet permissions,
+                                   const std::string& name, platform::Json args);
+
+}  // namespace zarnu::app

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "embedded.h"
+#include "platform.h"
+#include "result.h"
+
+namespace zarnu::app {
+
+inline constexpr std::string_view program_name = "zarnu-desktop";
+inline constexpr std::string_view product_name = "Zarnu";
+inline constexpr std::string_view version = "0.2.1";
+// The service's web domain "zarnu.example", reversed, then "desktop".
+inline constexpr std::string_view app_identifier = "example.zarnu.desktop";
+inline constexpr std::string_view main_window_label = "main";
+inline constexpr std::string_view entry_document = "index.html";
+inline constexpr std::string_view toggle_shortcut = "Super+Shift+Y";
+inline constexpr std::string_view dev_server_url = "http://localhost:1420";
+// The page's call for the shell's own "set title" window facility.
+inline constexpr std::string_view set_title_call = "window:set_title";
+inline constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+
+// The native commands a page may call (the registry may know more).
+inline const std::vector<std::string>& native_command_names() {
+  static const std::vector<std::string> names{"upload_drop", "read_dropped_file", "open_url", "ping_backend",
+                                              "capture_screenshot"};
+  return names;
+}
+
+// The main window as it is used when the configuration defines none.
+platform::WindowDefinition fallback_main_window();
+
+// Which page calls each window may make, by window label.
+class PermissionSet {
+ public:
+  void grant(const std::string& window, const std::string& call);
+  bool allows(std::string_view window, std::string_view call) const;
+
+ private:
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> granted_;
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::string entry;
+  std::vector<platform::WindowDefinition> windows;
+  platform::TrayDefinition tray;
+  std::string shortcut;
+};
+
+// The main window may call the native commands and set its own title; nothing else.
+PermissionSet default_permissions();
+
+// Everything start-up needs, built once before the application exists.
+struct Context {
+  AppConfig config;
+  assets::FileTable client_files;
+  PermissionSet permissions;
+};
+
+// Fails when the embedded client lacks its entry document.
+Result<Context> build_context(assets::FileTable client_files, assets::Blob tray_icon);
+
+// Runs `work` on a new thread whose stack is `stack_size` bytes and waits for it.
+// False when the thread cannot be created.
+bool run_on_thread_with_stack(std::size_t stack_size, const std::function<void()>& work);
+
+}  // namespace zarnu::app

@@ -1,0 +1,112 @@
+#include "desktop.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "bridge.h"
+#include "command_line.h"
+#include "config.h"
+#include "data_dir.h"
+#include "main_window.h"
+#include "registry.h"
+
+namespace zarnu::app {
+
+namespace {
+
+constexpr int exit_usage = 2;
+constexpr int exit_context_failed = 101;
+
+int fatal(const std::string& error) {
+  std::cerr << "error while running " << program_name << ": " << error << "\n";
+  return EXIT_FAILURE;
+}
+
+int run_invocation(std::shared_ptr<const commands::Registry> registry, const Invocation& invocation) {
+  platform::Json args;
+  try {
+    args = platform::Json::parse(invocation.args_json);
+  } catch (const platform::Json::parse_error& e) {
+    std::cerr << "invalid JSON arguments for `" << invocation.command << "`: " << e.what() << "\n";
+    return EXIT_FAILURE;
+  }
+  auto outcome = invoke_once(std::move(registry), default_permissions(), invocation.command, std::move(args));
+  if (!outcome) {
+    std::cerr << outcome.error() << "\n";
+    return EXIT_FAILURE;
+  }
+  // A result may carry bytes that are not UTF-8 (a file name in another encoding).
+  std::cout << outcome.value().dump(-1, ' ', false, platform::Json::error_handler_t::replace) << "\n";
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files,
+                const PlatformFactory& make_platform) {
+  auto options = parse_command_line(args);
+  if (!options) {
+    std::cerr << program_name << ": " << options.error() << "\nTry `" << program_name << " --help`.\n";
+    return exit_usage;
+  }
+  if (options.value().help) {
+    std::cout << usage_text();
+    return EXIT_SUCCESS;
+  }
+  if (options.value().version) {
+    std::cout << program_name << " " << version << "\n";
+    return EXIT_SUCCESS;
+  }
+
+  auto registry = std::make_shared<commands::Registry>();
+  commands::register_native_commands(*registry);
+  if (options.value().invoke) return run_invocation(registry, *options.value().invoke);
+
+  std::optional<Result<Context>> built;
+  bool ran = run_on_thread_with_stack(context_stack_size, [&] {
+    try {
+      built.emplace(build_context(files.client, files.tray_icon));
+    } catch (const std::exception& e) {
+      built.emplace(Result<Context>::failure(e.what()));
+    }
+  });
+  if (!ran) {
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    return exit_context_failed;
+  }
+  if (!built->ok()) {
+    std::cerr << program_name << ": cannot build the application context: " << built->error() << "\n";
+    return exit_context_failed;
+  }
+  const Context& context = built->value();
+
+  auto data_dir = data_directory([](const char* name) { return std::getenv(name); });
+  if (!data_dir) return fatal(data_dir.error());
+
+  std::unique_ptr<Bridge> bridge;
+  platform::PlatformOptions platform_options{
+      .app_id = context.config.identifier,
+      .data_dir = data_dir.value(),
+      .content = {.embedded = context.client_files,
+                  .dev_url = options.value().dev ? std::optional<std::string>(dev_server_url) : std::nullopt},
+      .page_settings = {{"version", context.config.version},
+                        {"backendUrl", options.value().backend_url ? platform::Json(*options.value().backend_url)
+                                                                   : platform::Json(nullptr)}},
+      .window_icon_png = context.config.tray.icon_png,
+      .on_page_call = [&bridge](
+                          platform::Window& window, platform::PageCall call,
+                          platform::PageReply reply) { bridge->handle_page_call(window, std::move(call), reply); },
+  };
+  auto made = make_platform(std::move(platform_options));
+  if (!made) return fatal(made.error());
+  platform::Platform& platform = *made.value();
+  bridge = std::make_unique<Bridge>(registry, context.permissions, made.value());
+
+  auto exit_code = platform.run([&] { return set_up(platform, context.config); }, [&] { show_main_window(platform); });
+  if (!exit_code) return fatal(exit_code.error());
+  return exit_code.value();
+}
+
+}  // namespace zarnu::app

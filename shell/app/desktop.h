@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "embedded.h"
+#include "platform.h"
+#include "result.h"
+
+namespace zarnu::app {
+
+struct EmbeddedFiles {
+  assets::FileTable client;
+  assets::Blob tray_icon;
+};
+
+using PlatformFactory = std::function<Result<std::shared_ptr<platform::Platform>>(platform::PlatformOptions)>;
+
+// The whole program: command line, context on its 8 MiB thread, platform, setup step and
+// event loop. Returns the process exit status.
+int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files, const PlatformFactory& make_platform);
+
+}  // namespace zarnu::app

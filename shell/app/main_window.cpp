@@ -1,0 +1,99 @@
+#include "main_window.h"
+
+#include <iostream>
+
+namespace zarnu::app {
+
+using platform::Platform;
+using platform::Window;
+
+namespace {
+
+Window* main_window(Platform& platform) { return platform.find_window(main_window_label); }
+
+// Window requests may fail (a window being destroyed, a desktop that refuses focus);
+// none of those failures changes what the user asked for, so each is dropped.
+void ignore(const Result<Unit>&) {}
+
+}  // namespace
+
+Result<Unit> set_up(Platform& platform, const AppConfig& config) {
+  Window* window = main_window(platform);
+  if (!window) {
+    platform::WindowDefinition definition = fallback_main_window();
+    for (const auto& candidate : config.windows)
+      if (candidate.label == main_window_label) definition = candidate;
+    auto created = platform.create_window(definition);
+    if (!created) return Result<Unit>::failure(created.error());
+    window = created.value();
+  }
+  ignore(window->show());
+  ignore(window->restore());
+  ignore(window->center());
+  ignore(window->focus());
+
+  platform.run_later(bring_to_front_delay, [&platform] { bring_to_front(platform); });
+
+  auto shortcut = platform.register_shortcut(config.shortcut,
+                                             [&platform](platform::KeyState state) { on_shortcut(platform, state); });
+  if (!shortcut) return Result<Unit>::failure(shortcut.error());
+  if (shortcut.value() == platform::ShortcutStatus::unavailable)
+    std::cerr << program_name << ": global shortcut " << config.shortcut
+              << " is not available on this desktop (no X11); running without it\n";
+
+  auto tray = platform.create_tray(
+      config.tray, [&platform](std::string_view id) { on_tray_menu(platform, id); },
+      [&platform](platform::MouseButton button, platform::ButtonState state) {
+        on_tray_click(platform, button, state);
+      });
+  if (!tray) return Result<Unit>::failure(tray.error());
+  return Unit{};
+}
+
+void toggle_main_window(Platform& platform) {
+  Window* window = main_window(platform);
+  if (!window) return;
+  auto visible = window->is_visible();
+  if (visible && visible.value()) {
+    ignore(window->hide());
+    return;
+  }
+  ignore(window->show());
+  ignore(window->focus());
+}
+
+void show_main_window(Platform& platform) {
+  if (Window* window = main_window(platform)) {
+    ignore(window->show());
+    ignore(window->focus());
+  }
+}
+
+void bring_to_front(Platform& platform) {
+  Window* window = main_window(platform);
+  if (!window) return;
+  ignore(window->show());
+  ignore(window->restore());
+  ignore(window->request_attention(platform::Attention::informational));
+  ignore(window->focus());
+}
+
+void on_shortcut(Platform& platform, platform::KeyState state) {
+  if (state == platform::KeyState::pressed) toggle_main_window(platform);
+}
+
+void on_tray_click(Platform& platform, platform::MouseButton button, platform::ButtonState state) {
+  if (button == platform::MouseButton::left && state == platform::ButtonState::up) toggle_main_window(platform);
+}
+
+void on_tray_menu(Platform& platform, std::string_view id) {
+  if (id == "show") {
+    show_main_window(platform);
+  } else if (id == "hide") {
+    if (Window* window = main_window(platform)) ignore(window->hide());
+  } else if (id == "quit") {
+    if (!platform.request_exit(0)) platform.exit_now(0);
+  }
+}
+
+}  // namespace zarnu::app

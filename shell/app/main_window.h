@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "config.h"
+#include "platform.h"
+#include "result.h"
+
+namespace zarnu::app {
+
+inline constexpr std::chrono::milliseconds bring_to_front_delay{600};
+
+// The setup step, run once when the event loop starts: the main window (created from the
+// configuration, else from the fallback values) shown, restored, centred and focused; the
+// delayed bring-to-front; the global shortcut; the tray. Window requests that fail are
+// ignored; failing to create the window, the shortcut or the tray is fatal.
+Result<Unit> set_up(platform::Platform& platform, const AppConfig& config);
+
+// Hides a visible main window, shows and focuses a hidden one (also when visibility
+// cannot be asked). Never restores a minimized window.
+void toggle_main_window(platform::Platform& platform);
+
+// Shows and focuses the main window, if there is one ("Show Zarnu", a second launch).
+void show_main_window(platform::Platform& platform);
+
+// Runs 600 ms after setup: show, restore, informational attention request, focus.
+void bring_to_front(platform::Platform& platform);
+
+void on_shortcut(platform::Platform& platform, platform::KeyState state);
+void on_tray_click(platform::Platform& platform, platform::MouseButton button, platform::ButtonState state);
+void on_tray_menu(platform::Platform& platform, std::string_view id);
+
+}  // namespace zarnu::app

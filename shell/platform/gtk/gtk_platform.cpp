@@ -1,0 +1,308 @@
+#include "gtk_platform.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "asset_table.h"
+#include "gobject_ptr.h"
+#include "tray.h"
+#include "web_window.h"
+#include "x11_shortcut.h"
+
+namespace zarnu::assets {
+Blob bridge_js();
+}
+
+namespace zarnu::platform::gtk {
+
+namespace {
+
+constexpr const char* embedded_origin = "zarnu://app";
+
+std::string random_token() {
+  std::random_device device;
+  std::ostringstream out;
+  out << std::hex;
+  for (int i = 0; i < 4; ++i) out << device();
+  return out.str();
+}
+
+void finish_with_status(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+                        const std::string& content_type) {
+  auto owned = std::make_unique<std::string>(std::move(body));
+  const gsize size = owned->size();
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+      owned->data(), size, [](gpointer text) { std::unique_ptr<std::string>(static_cast<std::string*>(text)); },
+      owned.get());
+  owned.release();
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  // Also as a header, so scripts reading the response see what the view was told.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+class GtkPlatform : public Platform {
+ public:
+  explicit GtkPlatform(PlatformOptions options) : options_(std::move(options)) {}
+  ~GtkPlatform() override = default;
+
+  Result<Unit> init();
+
+  Window* find_window(std::string_view label) override {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || it->second->destroyed()) return nullptr;
+    return it->second.get();
+  }
+
+  Result<Window*> create_window(const WindowDefinition& definition) override;
+  Result<ShortcutStatus> register_shortcut(const std::string& accelerator,
+                                           std::function<void(KeyState)> handler) override;
+  Result<Unit> create_tray(const TrayDefinition& tray, std::function<void(std::string_view)> on_menu,
+                           std::function<void(MouseButton, ButtonState)> on_click) override;
+
+  void run_later(std::chrono::milliseconds delay, std::function<void()> task) override {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_task_once,
+                       release_task(std::move(task)), destroy_task);
+  }
+
+  void run_in_background(std::function<void()> task) override {
+    // One thread per call: commands may block for long (a server that never answers a
+    // health check), and a fixed pool would let those starve the others.
+    auto shared = std::make_shared<std::function<void()>>(std::move(task));
+    try {
+      std::thread([shared] { (*shared)(); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: running the command late is better than never answering.
+      post_to_main([shared] { (*shared)(); });
+    }
+  }
+
+  // The one place where work from other threads reaches the GTK thread.
+  void post_to_main(std::function<void()> task) override {
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_task_once, release_task(std::move(task)), destroy_task);
+  }
+
+  bool request_exit(int code) override {
+    if (!running_) return false;
+    exit_code_ = code;
+    g_application_quit(G_APPLICATION(application_.get()));
+    return true;
+  }
+
+  [[noreturn]] void exit_now(int code) override {
+    std::fflush(nullptr);
+    std::exit(code);
+  }
+
+  Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) override;
+
+ private:
+  static void on_activate(GApplication*, gpointer self);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  void serve(WebKitURISchemeRequest* request);
+  void tear_down();
+
+  PlatformOptions options_;
+  GObjectPtr<GtkApplication> application_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  GObjectPtr<GdkPixbuf> icon_;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  std::unique_ptr<Tray> tray_;
+  std::unique_ptr<X11Shortcut> shortcut_;
+  std::function<Result<Unit>()> setup_;
+  std::function<void()> activated_again_;
+  std::optional<std::string> setup_error_;
+  std::string bridge_token_ = random_token();
+  bool activated_ = false;
+  bool running_ = false;
+  int exit_code_ = 0;
+};
+
+Result<Unit> GtkPlatform::init() {
+  if (!gtk_init_check(nullptr, nullptr))
+    return Result<Unit>::failure("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
+
+  const std::string& data_dir = options_.data_dir;
+  const std::string cache_dir = data_dir + "/cache";
+  if (g_mkdir_with_parents(cache_dir.c_str(), 0700) != 0)
+    return Result<Unit>::failure("cannot create " + cache_dir + ": " + std::strerror(errno));
+
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  const std::string cookies = data_dir + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager.get()),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  // One page that lives for the whole session: no back-forward or page cache to keep.
+  webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(web_context_.get(), "zarnu", on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+  // Secure, so the page counts as a secure context; CORS-enabled, so it may call the
+  // workspace server with credentials.
+  webkit_security_manager_register_uri_scheme_as_secure(security, "zarnu");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zarnu");
+
+  if (!options_.window_icon_png.empty()) {
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+    if (gdk_pixbuf_loader_write(loader.get(), options_.window_icon_png.data(), options_.window_icon_png.size(),
+                                nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) icon_.reset(GDK_PIXBUF(g_object_ref(pixbuf)));
+    }
+  }
+
+  application_.reset(gtk_application_new(options_.app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
+  return Unit{};
+}
+
+void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<GtkPlatform*>(self)->serve(request);
+}
+
+void GtkPlatform::serve(WebKitURISchemeRequest* request) {
+  const std::string text_plain = "text/plain; charset=utf-8";
+  g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+  const char* host = uri ? g_uri_get_host(uri) : nullptr;
+  // Decoding must not turn "%2F" into a separator: the table is looked up by exact path.
+  g_autofree char* path = uri ? g_uri_unescape_string(g_uri_get_path(uri), "/") : nullptr;
+  const assets::EmbeddedFile* file =
+      host && g_str_equal(host, "app") && path ? assets::find_file(options_.content.embedded, path) : nullptr;
+  if (!file) return finish_with_status(request, 404, "Not Found", "not found\n", text_plain);
+  auto bytes = assets::decompress(*file);
+  if (!bytes) return finish_with_status(request, 500, "Internal Server Error", bytes.error() + "\n", text_plain);
+  finish_with_status(request, 200, "OK", std::move(bytes.value()), assets::content_type_for(file->path));
+}
+
+Result<Window*> GtkPlatform::create_window(const WindowDefinition& definition) {
+  if (find_window(definition.label))
+    return Result<Window*>::failure("a window labelled `" + definition.label + "` already exists");
+  const bool dev = options_.content.dev_url.has_value();
+  Json settings = options_.page_settings;
+  settings["channel"] = "zarnu";
+  settings["token"] = bridge_token_;
+  std::string script = "(function () {\nconst install = " + std::string(assets::as_text(assets::bridge_js())) +
+                       ";\ninstall(" + settings.dump(-1, ' ', true, Json::error_handler_t::replace) + ");\n})();\n";
+  WebWindowSetup setup{
+      .application = application_.get(),
+      .web_context = web_context_.get(),
+      .origin = dev ? *options_.content.dev_url : std::string(embedded_origin),
+      .bridge_script = std::move(script),
+      .bridge_token = bridge_token_,
+      .icon = icon_.get(),
+      .developer_tools = dev,
+      .on_page_call = options_.on_page_call,
+      // Closing the last window ends the loop (GtkApplication); nothing keeps it alive.
+      .on_destroyed = [](const std::string&) {},
+  };
+  auto window = WebWindow::create(definition, setup);
+  if (!window) return Result<Window*>::failure(window.error());
+  auto& slot = windows_[definition.label];
+  slot = std::move(window.value());
+  return static_cast<Window*>(slot.get());
+}
+
+Result<ShortcutStatus> GtkPlatform::register_shortcut(const std::string& accelerator,
+                                                      std::function<void(KeyState)> handler) {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  if (!GDK_IS_X11_DISPLAY(display)) return ShortcutStatus::unavailable;
+  auto grabbed = X11Shortcut::grab(gdk_display_get_name(display), accelerator, std::move(handler));
+  if (!grabbed) return Result<ShortcutStatus>::failure(grabbed.error());
+  shortcut_ = std::move(grabbed.value());
+  return ShortcutStatus::registered;
+#else
+  (void)accelerator;
+  (void)handler;
+  return ShortcutStatus::unavailable;
+#endif
+}
+
+Result<Unit> GtkPlatform::create_tray(const TrayDefinition& definition, std::function<void(std::string_view)> on_menu,
+                                      std::function<void(MouseButton, ButtonState)> on_click) {
+  GApplication* application = G_APPLICATION(application_.get());
+  GDBusConnection* connection =
+      g_application_get_is_registered(application) ? g_application_get_dbus_connection(application) : nullptr;
+  GObjectPtr<GDBusConnection> session;
+  if (!connection) {
+    g_autoptr(GError) error = nullptr;
+    session.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (!session) return Result<Unit>::failure(std::string("tray: no D-Bus session bus: ") + error->message);
+    connection = session.get();
+  }
+  auto tray = Tray::create(connection, definition, std::move(on_menu), std::move(on_click));
+  if (!tray) return Result<Unit>::failure(tray.error());
+  tray_ = std::move(tray.value());
+  return Unit{};
+}
+
+void GtkPlatform::on_activate(GApplication* application, gpointer data) {
+  auto* self = static_cast<GtkPlatform*>(data);
+  if (self->activated_) {
+    self->activated_again_();
+    return;
+  }
+  self->activated_ = true;
+  auto ready = self->setup_();
+  if (!ready) {
+    self->setup_error_ = ready.error();
+    g_application_quit(application);
+  }
+}
+
+Result<int> GtkPlatform::run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) {
+  setup_ = std::move(setup);
+  activated_again_ = std::move(activated_again);
+  running_ = true;
+  char program[] = "zarnu-desktop";
+  char* argv[] = {program, nullptr};
+  int status = g_application_run(G_APPLICATION(application_.get()), 1, argv);
+  running_ = false;
+  tear_down();
+  if (setup_error_) return Result<int>::failure(*setup_error_);
+  return status != 0 ? status : exit_code_;
+}
+
+void GtkPlatform::tear_down() {
+  shortcut_.reset();
+  tray_.reset();
+  windows_.clear();
+  GApplication* application = G_APPLICATION(application_.get());
+  if (GDBusConnection* connection =
+          g_application_get_is_registered(application) ? g_application_get_dbus_connection(application) : nullptr)
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+  // Let WebKit's processes hear that their pages are gone, so storage is written out.
+  for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+  web_context_.reset();
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Platform>> make_gtk_platform(PlatformOptions options) {
+  auto platform = std::make_shared<GtkPlatform>(std::move(options));
+  auto ready = platform->init();
+  if (!ready) return Result<std::shared_ptr<Platform>>::failure(ready.error());
+  return std::shared_ptr<Platform>(platform);
+}
+
+}  // namespace zarnu::platform::gtk

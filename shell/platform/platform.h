@@ -1,0 +1,131 @@
+#pragma once
+
+// The platform interface: everything the shell needs from the desktop, and nothing more.
+// app/ talks only to these types; platform/gtk/ is the Linux implementation and the unit
+// tests drive a fake one. Every request that can fail returns a value carrying the error.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "embedded.h"
+#include "result.h"
+
+namespace zarnu::platform {
+
+using Json = nlohmann::ordered_json;  // the same JSON type as the command registry
+
+struct WindowDefinition {
+  std::string label;
+  std::string content;  // entry document, relative to the client's origin
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool file_drop = true;
+};
+
+enum class Attention { informational, critical };
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  virtual Result<Unit> show() = 0;
+  virtual Result<Unit> hide() = 0;
+  virtual Result<Unit> restore() = 0;  // leave the minimized state
+  virtual Result<Unit> center() = 0;
+  virtual Result<Unit> focus() = 0;
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<Unit> request_attention(Attention level) = 0;
+  virtual Result<Unit> set_title(const std::string& title) = 0;
+};
+
+enum class KeyState { pressed, released };
+enum class MouseButton { left, middle, right };
+enum class ButtonState { down, up };
+
+// Whether a global shortcut is in place. `unavailable` is not an error: the desktop
+// offers no global shortcuts at all (Wayland without X11).
+enum class ShortcutStatus { registered, unavailable };
+
+struct TrayMenuItem {
+  std::string id;
+  std::string text;
+};
+
+struct TrayDefinition {
+  std::string id;
+  assets::Blob icon_png;
+  std::vector<TrayMenuItem> menu;
+  bool menu_on_left_click = false;
+};
+
+// A call from the page: a native command by name, or one of the shell's own window
+// facilities ("window:set_title"). The reply must be given on the event-loop thread.
+struct PageCall {
+  std::string name;
+  Json args;
+};
+using PageReply = std::function<void(Result<Json>)>;
+using PageCallHandler = std::function<void(Window& window, PageCall call, PageReply reply)>;
+
+// Runs work off the event loop and hands results back to it.
+class Executor {
+ public:
+  virtual ~Executor() = default;
+  // On a worker thread that may block (file and network work).
+  virtual void run_in_background(std::function<void()> task) = 0;
+  // On the event-loop thread, from any thread.
+  virtual void post_to_main(std::function<void()> task) = 0;
+};
+
+class Platform : public Executor {
+ public:
+  virtual Window* find_window(std::string_view label) = 0;
+  virtual Result<Window*> create_window(const WindowDefinition& definition) = 0;
+
+  // `accelerator` like "Super+Shift+Y". The handler sees presses and releases.
+  virtual Result<ShortcutStatus> register_shortcut(const std::string& accelerator,
+                                                   std::function<void(KeyState)> handler) = 0;
+  virtual Result<Unit> create_tray(const TrayDefinition& tray, std::function<void(std::string_view id)> on_menu,
+                                   std::function<void(MouseButton, ButtonState)> on_click) = 0;
+
+  // On the event-loop thread, once, after `delay`.
+  virtual void run_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+
+  // Asks the event loop to end; `run` then returns `code`. False when the request
+  // cannot be delivered (the loop is not running).
+  virtual bool request_exit(int code) = 0;
+  // Cleans up what the platform must and ends the process at once.
+  [[noreturn]] virtual void exit_now(int code) = 0;
+
+  // Runs the event loop on the calling thread. `setup` runs once when the loop starts;
+  // its failure ends the loop and is returned. `activated_again` runs when a later launch
+  // of the program asks this running one to come forward.
+  virtual Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) = 0;
+};
+
+// Where the main window's content comes from.
+struct ContentSource {
+  assets::FileTable embedded;          // served at zarnu://app
+  std::optional<std::string> dev_url;  // when set, load from this origin instead
+};
+
+struct PlatformOptions {
+  std::string app_id;
+  std::string data_dir;  // persistent web view data (local storage, cookies)
+  ContentSource content;
+  // What the page-side bridge global exposes besides its operations: {version, backendUrl}.
+  Json page_settings;
+  assets::Blob window_icon_png;
+  PageCallHandler on_page_call;
+};
+
+}  // namespace zarnu::platform

@@ -1,0 +1,32 @@
+# A page in the real window calls native commands through the bridge and gets their replies;
+# its local storage survives a restart.
+source "$ZARNU_TESTS/lib.sh"
+start_app --backend http://127.0.0.1:9
+wait_until 60 find_window "bridge·" || fail "the page never reported (title '$(find_window; window_title)')"
+title=$(window_title)
+field() { tr '|' '\n' <<<"$title" | sed -n "s/^$1=//p"; }
+
+expected_read=$("$ZARNU_BIN" --invoke read_dropped_file '{"path":"/nonexistent/zarnu-gui-test"}' 2>&1 >/dev/null || true)
+[ "$(tr '|' '\n' <<<"$title" | head -n1)" = "bridge·ok" ] || fail "page says: $title"
+[ "$(field version)" = "0.2.1" ] || fail "version: $title"
+[ "$(field backend)" = "http://127.0.0.1:9" ] || fail "backendUrl: $title"
+[ "$(field frozen)" = "true" ] || fail "frozen: $title"
+[ "$(field read)" = "rejected:string:$expected_read" ] || fail "read: $(field read) (expected $expected_read)"
+[ "$(field refused)" = 'rejected:string:`fs_read_file` is not allowed for window `main`' ] || fail "refused: $title"
+[ "$(field missing)" = 404 ] || fail "missing file: $title"
+[ "$(field type)" = "text/html; charset=utf-8" ] || fail "content type: $title"
+[ "$(field visits)" = null ] || fail "visits on first start: $title"
+[ "$(field unsubscribe)" = function ] || fail "onDragDrop: $title"
+
+wait_until 20 tray_ready || fail "no StatusNotifierItem on the bus"
+tray_call /MenuBar com.canonical.dbusmenu.Event 3 clicked '<0>' 0 >/dev/null || true
+wait_for_exit
+[ "$APP_STATUS" = 0 ] || fail "\"Quit\" ended with status $APP_STATUS"
+
+start_app
+wait_until 60 find_window "bridge·" || fail "the page never reported after the restart"
+title=$(window_title)
+[ "$(field visits)" = 1 ] || fail "local storage did not survive the restart: $title"
+[ "$(field backend)" = null ] || fail "backendUrl without --backend: $title"
+stop_app
+echo "bridge: ok"

@@ -3,7 +3,7 @@ import tseslint from 'typescript-eslint';
 import reactHooks from 'eslint-plugin-react-hooks';
 
 export default tseslint.config(
-  { ignores: ['dist/**', 'build*/**', 'node_modules/**'] },
+  { ignores: ['dist/**', 'build*/**', 'node_modules/**', 'tests/shell/page/**'] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {

@@ -347,15 +347,19 @@ export interface SessionMemory extends ServerRecord {
   preferredStyle?: Record<string, unknown>;
 }
 
-export interface SessionWorkflow extends ServerRecord {
-  sessionId?: string;
-  isCustomized?: boolean;
+/** The part of a chat's workflow that the user edits and saves back. */
+export interface WorkflowConfig {
   entryNodeKey?: string;
   workflowRules?: unknown[];
   workflowNodes?: unknown[];
   workflowEdges?: unknown[];
   agentKeyMap?: Record<string, unknown>;
   approvalPolicy?: unknown;
+}
+
+export interface SessionWorkflow extends ServerRecord, WorkflowConfig {
+  sessionId?: string;
+  isCustomized?: boolean;
 }
 
 export type WorkspaceBootstrap = ServerRecord & { user?: { name?: string; email?: string } };

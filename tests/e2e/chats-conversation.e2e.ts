@@ -1,8 +1,8 @@
 // The road of one message: sending with and without an open chat, attachments, links, mentions
 // and workpacks, against a real zarnu-server.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchBrowser, openApp, serveDist, startServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { e2eSuite } from './harness';
 import {
   eventually,
   listSessions,
@@ -11,38 +11,14 @@ import {
   signInAsDeveloper,
 } from './chats-support';
 
-type Running = Awaited<ReturnType<typeof startServer>>;
-type Dist = Awaited<ReturnType<typeof serveDist>>;
-
-let dist: Dist;
-let browser: Browser;
-let server: Running | null = null;
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  dist = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterEach(async () => {
-  await context?.close();
-  context = null;
-  await server?.stop();
-  server = null;
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await dist?.stop();
-});
+const suite = e2eSuite();
 
 /** Each path gets its own server, so one path's chats never leak into another's. */
 async function open(
   options: { route?: string; viewport?: { width: number; height: number } } = {},
 ): Promise<Page> {
-  server = await startServer({ allowOrigins: [dist.origin] });
-  const app = await openApp(browser, { server, dist, locale: 'en', ...options });
-  context = app.context;
+  await suite.startServer();
+  const app = await suite.openApp({ locale: 'en', ...options });
   return app.page;
 }
 
@@ -54,12 +30,11 @@ async function send(page: Page, text: string) {
 
 describe('chats: the road of one message', () => {
   it('a first message with no chat open creates the chat and shows it', async () => {
-    server = await startServer({ allowOrigins: [dist.origin] });
+    const server = await suite.startServer();
     const api = await signInAsDeveloper(server.url);
     for (const s of await listSessions(api))
       await api.call('DELETE', `/workspace/sessions/${encodeURIComponent(s.id)}`);
-    const app = await openApp(browser, { server, dist, locale: 'en' });
-    context = app.context;
+    const app = await suite.openApp({ locale: 'en' });
     const page = app.page;
 
     await expect
@@ -205,7 +180,7 @@ describe('chats: the road of one message', () => {
     await expect
       .poll(() => page.getByTestId('native-chat-presence').textContent())
       .toMatch(/AI teammates in this chat/);
-    const api = await signInAsDeveloper(server!.url);
+    const api = await signInAsDeveloper(suite.server().url);
     const [chat] = await listSessions(api);
     const agents = await api.call<{ items: { id: string; name: string }[] }>(
       'GET',

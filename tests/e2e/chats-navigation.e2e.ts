@@ -1,38 +1,15 @@
 // Moving between chats: the tray clean-up, search with the kind keywords, and the narrow layout
 // where the chat list is a sidebar.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchBrowser, openApp, serveDist, startServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { e2eSuite } from './harness';
 import { eventually, listSessions, signInAsDeveloper } from './chats-support';
 
-type Running = Awaited<ReturnType<typeof startServer>>;
-type Dist = Awaited<ReturnType<typeof serveDist>>;
-
-let dist: Dist;
-let browser: Browser;
-let server: Running | null = null;
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  dist = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterEach(async () => {
-  await context?.close();
-  context = null;
-  await server?.stop();
-  server = null;
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await dist?.stop();
-});
+const suite = e2eSuite();
 
 /** A workspace with the seeded group chat, a second group chat and a direct chat. */
 async function openWithChats(viewport?: { width: number; height: number }): Promise<Page> {
-  server = await startServer({ allowOrigins: [dist.origin] });
+  const server = await suite.startServer();
   const api = await signInAsDeveloper(server.url);
   const [seeded] = await listSessions(api);
   await api.call('POST', '/workspace/sessions', {
@@ -45,8 +22,7 @@ async function openWithChats(viewport?: { width: number; height: number }): Prom
     title: 'DM · Iris',
     sessionMode: 'CHAT',
   });
-  const app = await openApp(browser, { server, dist, locale: 'en', viewport });
-  context = app.context;
+  const app = await suite.openApp({ locale: 'en', viewport });
   await eventually(() => app.page.getByTestId('native-chat-row').count()).toBe(3);
   return app.page;
 }

@@ -7,6 +7,8 @@
 //   startFakeServer(handler, host)       a stand-in server for answers the real one never gives
 //   launchBrowser(), openApp(browser, { server, dist, locale, theme, viewport, route, storage, waitFor })
 //   axeViolations(page, excludeSelectors)  serious and critical axe-core findings
+//   e2eSuite()                           the usual hooks: dist/ and a browser per file, and a
+//                                        server and browser context per test, all stopped
 //
 // Binaries: $ZARNU_SERVER_BIN, else build/zarnu-server. A host such as 127.0.0.2 is loopback but
 // not a "local server" to the client, so nothing signs in by itself there.
@@ -18,6 +20,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll } from 'vitest';
 
 export const REPO_ROOT = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const DIST_DIR = join(REPO_ROOT, 'dist');
@@ -348,4 +351,73 @@ export async function axeViolations(page: Page, exclude: string[] = []): Promise
         targets: v.nodes.map((n) => n.target.join(' ')),
       }));
   }, exclude);
+}
+
+export interface E2eSuite {
+  dist(): RunningHttp;
+  browser(): Browser;
+  /** The server the current test started. */
+  server(): RunningServer;
+  /** A fresh server for the current test that lets dist/ in; stopped after the test. */
+  startServer(): Promise<RunningServer>;
+  /** The app against the current test's server; its context is closed after the test. */
+  openApp(opts?: Omit<OpenAppOptions, 'server' | 'dist'>): Promise<OpenedApp>;
+}
+
+/**
+ * Registers the hooks of a suite whose tests each need their own server, so one test's data
+ * never leaks into another's. Call it at the top level of a test file.
+ */
+export function e2eSuite(): E2eSuite {
+  let dist: RunningHttp | null = null;
+  let browser: Browser | null = null;
+  let server: RunningServer | null = null;
+  let context: BrowserContext | null = null;
+
+  beforeAll(async () => {
+    dist = await serveDist();
+    browser = await launchBrowser();
+  });
+
+  afterEach(async () => {
+    await context?.close();
+    context = null;
+    await server?.stop();
+    server = null;
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await dist?.stop();
+  });
+
+  const suite: E2eSuite = {
+    dist() {
+      if (!dist) throw new Error('dist/ is not served yet (call e2eSuite() at the top level)');
+      return dist;
+    },
+    browser() {
+      if (!browser)
+        throw new Error('the browser is not launched yet (call e2eSuite() at the top level)');
+      return browser;
+    },
+    server() {
+      if (!server) throw new Error('this test started no server');
+      return server;
+    },
+    async startServer() {
+      server = await startServer({ allowOrigins: [suite.dist().origin] });
+      return server;
+    },
+    async openApp(opts = {}) {
+      const app = await openApp(suite.browser(), {
+        ...opts,
+        server: suite.server(),
+        dist: suite.dist(),
+      });
+      context = app.context;
+      return app;
+    },
+  };
+  return suite;
 }

@@ -26,6 +26,7 @@ import type {
   SessionWorkflow,
   TaskAudit,
   TaskTemplate,
+  WorkflowConfig,
   WorkspaceBootstrap,
   WorkspaceProject,
   WorkspaceTask,
@@ -263,14 +264,7 @@ export async function sessionWorkflow(
   return asObject(await apiRequest(address, `${sessionPath(sessionId)}/workflow-config`));
 }
 
-export interface WorkflowConfig {
-  entryNodeKey?: string;
-  workflowRules?: unknown[];
-  workflowNodes?: unknown[];
-  workflowEdges?: unknown[];
-  agentKeyMap?: Record<string, unknown>;
-  approvalPolicy?: unknown;
-}
+export type { WorkflowConfig };
 
 export function saveSessionWorkflow(
   address: string,

@@ -279,8 +279,11 @@ describe('the frame against a local server', () => {
       // Nothing listens there: the confirmation fails and the user is signed out.
       await page.getByTestId('native-settings-backend-url').fill('http://127.0.0.2:9');
       await page.getByTestId('native-auth-gate').waitFor();
+      // The gate shows while the confirmation is still failing: wait for the sign-out itself.
+      await expect
+        .poll(() => page.evaluate(() => localStorage.getItem('zarnu_auth_token')))
+        .toBeNull();
       expect(await page.getByTestId('native-login-api').inputValue()).toBe('http://127.0.0.2:9');
-      expect(await page.evaluate(() => localStorage.getItem('zarnu_auth_token'))).toBeNull();
       expect(await page.evaluate(() => localStorage.getItem('zarnu.backendUrl'))).toBe(
         'http://127.0.0.2:9',
       );

@@ -34,9 +34,25 @@ measure() {
 
 median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "none"; else print v[int((NR + 1) / 2)]}'; }
 
+# The app starts against a local workspace server, so the client signs in by itself and sets
+# its first route title ("Zarnu · Chats") as a user would see it.
+server_bin=${ZARNU_SERVER_BIN:-$root/build/zarnu-server}
+[ -x "$server_bin" ] || { echo "startup bench: $server_bin is missing (run make build)" >&2; exit 1; }
+server_log=$(mktemp /tmp/zarnu-bench-server.XXXXXX)
+"$server_bin" --memory --host 127.0.0.1 --port 0 --quiet >"$server_log" 2>&1 &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$server_log"' EXIT
+backend=""
+for _ in $(seq 100); do
+  backend=$(grep -o 'http://[0-9.]*:[0-9]*' "$server_log" | head -n1 || true)
+  [ -n "$backend" ] && break
+  sleep 0.1
+done
+[ -n "$backend" ] || { echo "startup bench: the local server did not start" >&2; exit 1; }
+
 zarnu_ms=() zarnu_kb=() base_ms=() base_kb=()
 for i in $(seq "$rounds"); do
-  read -r ms kb < <(measure "$zarnu" | sed 's/title_ms=\([^ ]*\) pss_kb=\(.*\)/\1 \2/')
+  read -r ms kb < <(measure "$zarnu" --backend "$backend" | sed 's/title_ms=\([^ ]*\) pss_kb=\(.*\)/\1 \2/')
   zarnu_ms+=("$ms") zarnu_kb+=("$kb")
   read -r ms kb < <(measure "$minibrowser" "file://$here/page.html" | sed 's/title_ms=\([^ ]*\) pss_kb=\(.*\)/\1 \2/')
   base_ms+=("$ms") base_kb+=("$kb")

@@ -87,6 +87,9 @@ Result<Unit> WebWindow::build(const WindowDefinition& definition) {
   channel_ = std::make_shared<PageChannel>(view_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, setup_.developer_tools);
+  // A chat client gains little from GPU compositing, while its layer buffers double the web
+  // process's memory (and software GL stands in for it on machines without a usable driver).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_application(GTK_WINDOW(window_), setup_.application);

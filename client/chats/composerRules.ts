@@ -252,9 +252,3 @@ export function voiceErrorText(code: string, locale: Locale): string {
             : ['Voice input failed. Please try again.', '语音输入没有成功，请再试一次。'];
   return locale === 'zh' ? pair[1] : pair[0];
 }
-
-/** Error text form used after fixed texts such as "Send failed: {error}". */
-export function errorText(error: unknown): string {
-  if (error instanceof Error) return `${error.name}: ${error.message}`;
-  return `Error: ${String(error)}`;
-}

@@ -3,6 +3,7 @@
 import { buildConfig, HOSTED_API_URL, LOCAL_DEV_SERVER_URL } from './config';
 import { AppEvents, fireAppEvent } from './events';
 import { readStored, removeStored, StorageKeys, writeStored } from './storage';
+import { isObject } from './values';
 
 // ---- Errors --------------------------------------------------------------------------------
 
@@ -130,10 +131,6 @@ export interface ApiRequestOptions {
   json?: unknown;
   /** A body sent as it is (a multipart form, for instance). */
   body?: BodyInit;
-}
-
-function isObject(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 function hasHeader(headers: Record<string, string>, name: string): boolean {

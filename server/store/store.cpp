@@ -125,29 +125,28 @@ std::optional<User> read_user(Statement& st) {
 }
 }  // namespace
 
-std::optional<User> Store::user_by_id(const std::string& id) {
+std::optional<User> Store::find_user(const char* sql, const std::string& key) {
   std::lock_guard lock(mutex_);
-  auto st = db_.prepare(
-      "SELECT id, ifnull(email,''), ifnull(phone,''), name, password_hash, created_at FROM users WHERE id = ?");
-  st.bind(1, id);
+  auto st = db_.prepare(sql);
+  st.bind(1, key);
   return read_user(st);
+}
+
+#define ZARNU_USER_COLUMNS "SELECT id, ifnull(email,''), ifnull(phone,''), name, password_hash, created_at FROM users "
+
+std::optional<User> Store::user_by_id(const std::string& id) {
+  return find_user(ZARNU_USER_COLUMNS "WHERE id = ?", id);
 }
 
 std::optional<User> Store::user_by_email(const std::string& email) {
-  std::lock_guard lock(mutex_);
-  auto st = db_.prepare(
-      "SELECT id, ifnull(email,''), ifnull(phone,''), name, password_hash, created_at FROM users WHERE email = ?");
-  st.bind(1, email);
-  return read_user(st);
+  return find_user(ZARNU_USER_COLUMNS "WHERE email = ?", email);
 }
 
 std::optional<User> Store::user_by_phone(const std::string& phone) {
-  std::lock_guard lock(mutex_);
-  auto st = db_.prepare(
-      "SELECT id, ifnull(email,''), ifnull(phone,''), name, password_hash, created_at FROM users WHERE phone = ?");
-  st.bind(1, phone);
-  return read_user(st);
+  return find_user(ZARNU_USER_COLUMNS "WHERE phone = ?", phone);
 }
+
+#undef ZARNU_USER_COLUMNS
 
 void Store::insert_user(const User& user) {
   std::lock_guard lock(mutex_);

@@ -100,6 +100,8 @@ class Store {
   std::int64_t usage(const std::string& user_id, const std::string& month);
 
  private:
+  // One user by a fixed statement whose single parameter is `key`.
+  std::optional<User> find_user(const char* sql, const std::string& key);
   // Leaves one nesting level; the outermost commits.
   void finish(bool outer) {
     if (!outer) {

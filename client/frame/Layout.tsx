@@ -13,7 +13,7 @@ import { Navigation } from './Navigation';
 import { activeTabFor, type NavTab, type TabId } from './navigation';
 import { NotificationsDrawer } from './NotificationsDrawer';
 import { PendingTabPage } from './PendingTabPage';
-import { PlaceholderDrawers } from './PlaceholderDrawers';
+import { WorkspaceDrawers } from './WorkspaceDrawers';
 import { navigate, useRoutePath } from './router';
 import { SettingsDrawer } from './SettingsDrawer';
 import { SkipLink } from './SkipLink';
@@ -75,7 +75,7 @@ export function Layout({ children }: { children: ReactNode }) {
       {!wide && pendingTab && pendingTab !== 'chats' ? <PendingTabPage tab={pendingTab} /> : null}
       <SettingsDrawer />
       <NotificationsDrawer />
-      <PlaceholderDrawers />
+      <WorkspaceDrawers />
     </div>
   );
 }

@@ -23,3 +23,4 @@ export { StatTile } from './StatTile';
 export { InlineStatusBox } from './InlineStatusBox';
 export { SegmentedChoice } from './SegmentedChoice';
 export { ScreenPlaceholder } from './ScreenPlaceholder';
+export { lazyView } from './lazyView';

@@ -8,6 +8,18 @@ namespace {
 
 bool deleted(const Doc& d) { return text_of(d.body, "status") == "DELETED"; }
 
+// The revision an If-Match header asks for: none without the header or for "*"; a value that is
+// not one of our tags can match nothing (-1).
+std::optional<std::int64_t> if_match_revision(const httplib::Request& req) {
+  if (!req.has_header("If-Match")) return std::nullopt;
+  std::string tag = trimmed(req.get_header_value("If-Match"));
+  if (tag == "*") return std::nullopt;
+  if (tag.rfind("W/", 0) == 0) tag = tag.substr(2);
+  if (tag.size() >= 2 && tag.front() == '"' && tag.back() == '"') tag = tag.substr(1, tag.size() - 2);
+  if (tag.empty() || tag.size() > 18 || tag.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoll(tag);
+}
+
 Doc first_project(RequestContext& ctx) {
   auto projects = ctx.store().list("project", ctx.user_id, std::nullopt, false, 1);
   if (projects.empty()) throw ApiError(409, "PROJECT_REQUIRED", "Create a project first");
@@ -278,14 +290,20 @@ void register_session_routes(Router& r) {
     return Json{{"items", approval_strategy_templates()}};
   });
 
+  // The chat memory carries a `revision`, also sent as its ETag; a PATCH with If-Match is only
+  // applied to that revision (412 otherwise), so read-change-write clients lose nothing.
   r.add("GET", "/workspace/sessions/:id/memory", Access::Bearer, [](RequestContext& ctx) {
     Doc s = ctx.ws().require_session(ctx.param(0), ctx.user_id);
-    return ctx.ws().session_memory(ctx.user_id, s.body);
+    Json mem = ctx.ws().session_memory(ctx.user_id, s.body);
+    ctx.res.set_header("ETag", "\"" + std::to_string(mem.value("revision", std::int64_t{0})) + "\"");
+    return mem;
   });
   r.add("PATCH", "/workspace/sessions/:id/memory", Access::Bearer, [](RequestContext& ctx) {
     Json body = object_body(ctx);
     Doc s = ctx.ws().require_session(ctx.param(0), ctx.user_id);
-    return ctx.ws().patch_session_memory(ctx.user_id, s.body, body);
+    Json mem = ctx.ws().patch_session_memory(ctx.user_id, s.body, body, if_match_revision(ctx.req));
+    ctx.res.set_header("ETag", "\"" + std::to_string(mem.value("revision", std::int64_t{0})) + "\"");
+    return mem;
   });
   r.add("POST", "/workspace/sessions/:id/tool-result", Access::Bearer, post_tool_result);
 }

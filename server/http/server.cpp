@@ -184,7 +184,7 @@ struct HttpServer::Impl {
     apply_cors(req, res);
     res.status = 204;
     res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "Authorization, X-CSRF-Token, Content-Type, Accept");
+    res.set_header("Access-Control-Allow-Headers", "Authorization, X-CSRF-Token, Content-Type, Accept, If-Match");
     res.set_header("Access-Control-Max-Age", "600");
   }
 

@@ -332,13 +332,21 @@ Json Workspace::session_memory(const std::string& owner, const Json& session) {
           {"summaryText", ""},
           {"confirmedFacts", Json::array()},
           {"openQuestions", Json::array()},
-          {"preferredStyle", Json::object()}};
+          {"preferredStyle", Json::object()},
+          {"revision", 0}};
 }
 
-Json Workspace::patch_session_memory(const std::string& owner, const Json& session, const Json& changes) {
+Json Workspace::patch_session_memory(const std::string& owner, const Json& session, const Json& changes,
+                                     std::optional<std::int64_t> expected_revision) {
   if (!changes.is_object()) throw bad_request("INVALID_MEMORY", "memory changes must be an object");
   return store_.transaction([&] {
     Json mem = session_memory(owner, session);
+    // Writers read the whole record and send it back: one that read an older revision would
+    // silently undo what was written in between, so it is told to read again.
+    std::int64_t revision = mem.value("revision", std::int64_t{0});
+    if (expected_revision && *expected_revision != revision) {
+      throw ApiError(412, "MEMORY_CHANGED", "The chat memory changed since it was read; read it again");
+    }
     auto take = [&](const char* key, bool ok, const char* what) {
       if (!changes.contains(key)) return;
       if (!ok) throw bad_request("INVALID_MEMORY", std::string(key) + " must be " + what);
@@ -349,6 +357,7 @@ Json Workspace::patch_session_memory(const std::string& owner, const Json& sessi
     take("openQuestions", changes.contains("openQuestions") && changes["openQuestions"].is_array(), "a list");
     take("preferredStyle", changes.contains("preferredStyle") && changes["preferredStyle"].is_object(), "an object");
     mem["updatedAt"] = now_iso();
+    mem["revision"] = revision + 1;
     std::string id = memory_id(session["id"]);
     Doc doc{id, "session_memory", owner, session["id"].get<std::string>(), "", mem};
     if (store_.get(id)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,7 +44,9 @@ class Workspace {
   Json apply_collaboration_template(const std::string& owner, const Json& session, const std::string& template_id,
                                     bool replace_existing);
   Json session_memory(const std::string& owner, const Json& session);
-  Json patch_session_memory(const std::string& owner, const Json& session, const Json& changes);
+  // `expected_revision`: the revision the writer read; another one gives a 412 MEMORY_CHANGED.
+  Json patch_session_memory(const std::string& owner, const Json& session, const Json& changes,
+                            std::optional<std::int64_t> expected_revision = std::nullopt);
 
   // A new chat task from a message body (the composer's, a template's, a schedule's).
   Json create_task(const std::string& owner, const Json& request, const std::string& route_source);

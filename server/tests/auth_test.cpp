@@ -156,6 +156,7 @@ TEST_F(AuthTest, CorsAllowsTheAppOriginsOnly) {
     EXPECT_EQ(find("Access-Control-Allow-Credentials"), "true");
     EXPECT_NE(find("Access-Control-Allow-Headers").find("X-CSRF-Token"), std::string::npos);
     EXPECT_NE(find("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+    EXPECT_NE(find("Access-Control-Allow-Headers").find("If-Match"), std::string::npos);
     EXPECT_NE(find("Access-Control-Allow-Methods").find("PATCH"), std::string::npos);
   }
   Reply evil = preflight("http://evil.test");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "common/clock.h"
 #include "test_client.h"
@@ -222,6 +223,51 @@ TEST_F(ResourcesTest, WorkflowTemplatesAndMemory) {
             "{\"vision\":\"y\"}");
   EXPECT_EQ(api.del("/workspace/memory-items/" + item_id).status, 200);
   EXPECT_EQ(api.del("/workspace/memory-items/" + item_id).status, 404);
+}
+
+// Read-change-write of the chat memory: a writer holding an older revision is refused, so two
+// writers adding their own entries at the same time lose neither.
+TEST_F(ResourcesTest, ChatMemoryWritersLoseNothing) {
+  const std::string path = "/workspace/sessions/" + session + "/memory";
+  Reply first = api.get(path);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(first.data()["revision"], 0);
+  ASSERT_EQ(first.headers.count("ETag"), 1u);
+  EXPECT_EQ(first.headers.find("ETag")->second, "\"0\"");
+
+  auto add_entry = [&](ApiClient& client, const std::string& key) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      Reply read = client.get(path);
+      Json style = read.data()["preferredStyle"];
+      style["agentTraining"][key] = {{"agentName", key}};
+      std::string tag = "\"" + std::to_string(read.data()["revision"].get<long long>()) + "\"";
+      Reply wrote = client.request("PATCH", path, Json{{"preferredStyle", style}}, {{"If-Match", tag}});
+      if (wrote.status == 200) return;
+      EXPECT_EQ(wrote.status, 412) << wrote.raw;
+      EXPECT_EQ(wrote.error(), "MEMORY_CHANGED");
+    }
+    ADD_FAILURE() << key << " never got written";
+  };
+  ApiClient other{server.port()};
+  other.login_qa();
+  std::thread a([&] {
+    for (int i = 0; i < 15; ++i) add_entry(api, "a" + std::to_string(i));
+  });
+  std::thread b([&] {
+    for (int i = 0; i < 15; ++i) add_entry(other, "b" + std::to_string(i));
+  });
+  a.join();
+  b.join();
+  Json training = api.get(path).data()["preferredStyle"]["agentTraining"];
+  EXPECT_EQ(training.size(), 30u) << training.dump();
+  EXPECT_EQ(api.get(path).data()["revision"], 30);
+
+  // A stale or foreign tag is refused and changes nothing; no tag, or "*", writes as before.
+  EXPECT_EQ(api.request("PATCH", path, Json{{"summaryText", "x"}}, {{"If-Match", "\"3\""}}).status, 412);
+  EXPECT_EQ(api.request("PATCH", path, Json{{"summaryText", "x"}}, {{"If-Match", "\"abc\""}}).status, 412);
+  EXPECT_EQ(api.get(path).data()["summaryText"], "");
+  EXPECT_EQ(api.request("PATCH", path, Json{{"summaryText", "x"}}, {{"If-Match", "*"}}).status, 200);
+  EXPECT_EQ(api.patch(path, {{"summaryText", "y"}}).data()["revision"], 32);
 }
 
 TEST_F(ResourcesTest, CatalogueConnectorsAndSchedules) {

@@ -33,6 +33,7 @@ export const WorkspaceApi = {
   sourceAction: sessions.sourceAction,
   sessionMemory: sessions.sessionMemory,
   patchSessionMemory: sessions.patchSessionMemory,
+  updateSessionMemory: sessions.updateSessionMemory,
   postSessionToolResult: sessions.postSessionToolResult,
   uploadArtifactFile: sessions.uploadArtifactFile,
   listMemoryItems: resources.listMemoryItems,

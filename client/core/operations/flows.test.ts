@@ -562,3 +562,54 @@ describe('uploadArtifactFile', () => {
     expect(net.calls[2].headers.Authorization).toBe('Bearer fresh');
   });
 });
+
+describe('updateSessionMemory', () => {
+  const path = '/workspace/sessions/s1/memory';
+  const addFact = (fact: string) => (memory: { confirmedFacts?: unknown[] }) => ({
+    confirmedFacts: [...(memory.confirmedFacts ?? []), fact],
+  });
+
+  it('writes conditionally on the revision read, and re-applies the change once after a conflict', async () => {
+    // Another writer gets in between our first read and our write.
+    let stored = { revision: 4, confirmedFacts: ['a'] };
+    let reads = 0;
+    net.on('GET', path, () => {
+      const answer = { body: { success: true, data: stored } };
+      if (reads === 0) stored = { revision: 5, confirmedFacts: ['a', 'theirs'] };
+      reads += 1;
+      return answer;
+    });
+    net.on('PATCH', path, (req) =>
+      req.headers['If-Match'] === `"${stored.revision}"`
+        ? { body: { success: true, data: req.json } }
+        : { status: 412, body: { success: false, error: 'MEMORY_CHANGED', message: 'changed' } },
+    );
+
+    await api.updateSessionMemory(S, 's1', addFact('ours'));
+    const writes = net.calls.filter((c) => c.method === 'PATCH');
+    expect(writes.map((w) => w.headers['If-Match'])).toEqual(['"4"', '"5"']);
+    expect(writes[1].json).toEqual({ confirmedFacts: ['a', 'theirs', 'ours'] });
+  });
+
+  it('gives up after the second conflict with the server error', async () => {
+    let revision = 0;
+    net.on('GET', path, () => ({ body: { success: true, data: { revision: (revision += 1) } } }));
+    net.on('PATCH', path, { status: 412, body: { success: false, error: 'MEMORY_CHANGED' } });
+    await expect(api.updateSessionMemory(S, 's1', addFact('x'))).rejects.toMatchObject({
+      status: 412,
+    });
+    expect(net.calls.filter((c) => c.method === 'PATCH')).toHaveLength(2);
+  });
+
+  it('sends the plain PATCH of old to a server without revisions, and does not retry it', async () => {
+    net.on('GET', path, { body: { success: true, data: { confirmedFacts: [] } } });
+    net.on('PATCH', path, { status: 409, body: { success: false, error: 'CONFLICT' } });
+    await expect(api.updateSessionMemory(S, 's1', addFact('x'))).rejects.toMatchObject({
+      status: 409,
+    });
+    const writes = net.calls.filter((c) => c.method === 'PATCH');
+    expect(writes).toHaveLength(1);
+    expect(writes[0].headers['If-Match']).toBeUndefined();
+    expect(writes[0].json).toEqual({ confirmedFacts: ['x'] });
+  });
+});

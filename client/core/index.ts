@@ -36,8 +36,9 @@ export { bilingualText, isChineseText, localText } from './text';
 export type { Locale } from './text';
 export { clientMode, normalizeWebImUrl, webAuditLink, webImUrl } from './settings';
 
-// Records
+// Records and small readers for loosely shaped server JSON
 export type * from './records';
+export { asList, asObject, cleanTextList, firstChars, isObject, textOf, textOr } from './values';
 
 // Transport and sign-in
 export {

@@ -89,3 +89,11 @@ export function finiteNumber(value: unknown): number | undefined {
 export function nowIso(): string {
   return new Date().toISOString();
 }
+
+/** A list of texts from a loosely kept record: each element as trimmed text, blank ones dropped;
+ * anything but a list is an empty list. */
+export function cleanTextList(value: unknown): string[] {
+  return asList(value)
+    .map((item) => textOf(item).trim())
+    .filter((item) => item !== '');
+}

@@ -12,7 +12,7 @@ export interface TeamRowProps {
   summary?: string;
   task?: string;
   /** Makes the avatar and text one button (group teammates open their profile). */
-  profile?: { testId: string; label: string; onOpen(): void };
+  profile?: { testId: string; title: string; onOpen(): void };
   children: ReactNode;
 }
 
@@ -47,7 +47,7 @@ export function TeamRow(props: TeamRowProps) {
           type="button"
           className="zt-row__main zt-row__main--button"
           data-testid={props.profile.testId}
-          aria-label={props.profile.label}
+          title={props.profile.title}
           onClick={props.profile.onOpen}
         >
           {body}

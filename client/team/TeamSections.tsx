@@ -79,7 +79,7 @@ export function TeamSections(props: Props) {
                 }
                 profile={{
                   testId: 'native-team-board-profile',
-                  label: t(`Open ${agent.name}'s profile`, `打开 ${agent.name} 的详情`),
+                  title: t(`Open ${agent.name}'s profile`, `打开 ${agent.name} 的详情`),
                   onOpen: () => flows.groupProfile(agent),
                 }}
               >

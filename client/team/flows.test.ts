@@ -6,6 +6,7 @@ import { memberFlows } from './memberFlows';
 import { skillPackages, type MemberProfile } from './memberProfile';
 import { teamFlows, type TeamFlowDeps } from './teamFlows';
 import { readCatalogEntry } from './teamRules';
+import { rexProfile } from './testFixtures';
 
 /** Records every step a flow takes, in order. */
 function recorder() {
@@ -139,14 +140,7 @@ describe('team page actions', () => {
   });
 });
 
-const profile: MemberProfile = {
-  id: 'risk',
-  name: 'Rex',
-  avatar: 'R',
-  role: 'Risk',
-  professionLabel: 'Contract Review',
-  responsibility: 'Risk',
-};
+const profile: MemberProfile = { ...rexProfile, responsibility: 'Risk' };
 
 function memberDeps(stored: SessionMemory, sessionId: string | null = 'ses_g') {
   const { steps, toast } = recorder();

@@ -8,15 +8,10 @@ import {
   memoryWithEntry,
   splitTags,
 } from './growthProfile';
-import { skillPackages, type MemberProfile } from './memberProfile';
+import { skillPackages } from './memberProfile';
+import { rexProfile } from './testFixtures';
 
-const profile: MemberProfile = {
-  id: 'risk',
-  name: 'Rex',
-  avatar: 'R',
-  role: 'Risk',
-  professionLabel: 'Contract Review',
-};
+const profile = rexProfile;
 const NOW = '2024-05-01T10:00:00.000Z';
 
 describe('the growth profile editor', () => {

@@ -9,8 +9,8 @@ import {
   skillPackages,
   taskReceipts,
   trainingRecord,
-  type MemberProfile,
 } from './memberProfile';
+import { rexProfile } from './testFixtures';
 
 const teammate = (fields: Partial<SessionAgent>): SessionAgent => ({
   agentId: 'sag_1',
@@ -163,13 +163,7 @@ describe('the per-AI maps', () => {
   });
 });
 
-const profile: MemberProfile = {
-  id: 'risk',
-  name: 'Rex',
-  avatar: 'R',
-  role: 'Risk',
-  professionLabel: 'Contract Review',
-};
+const profile = rexProfile;
 
 const memory = (id: string, fields: Partial<MemoryItem> = {}): MemoryItem => ({
   id,

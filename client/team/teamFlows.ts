@@ -76,11 +76,6 @@ export function teamFlows(d: TeamFlowDeps) {
     }
   }
 
-  async function join(group: ChatSession, agent: NewSessionAgent): Promise<void> {
-    await d.api.addSessionAgent(d.url, group.id, agent);
-    d.refresh(group.id, group.projectId);
-  }
-
   function mentionInChat(group: ChatSession, name: string): void {
     d.prefill(`@${name} `);
     d.setCurrent({ projectId: group.projectId, sessionId: group.id, memberId: null });
@@ -103,29 +98,22 @@ export function teamFlows(d: TeamFlowDeps) {
     );
   }
 
-  function addToGroup(marker: string, agent: NewSessionAgent) {
+  /** Joins the AI to the target group, then either confirms it or hands it a task. */
+  function joinGroup(marker: string, agent: NewSessionAgent, then: 'confirm' | 'mention') {
     const group = groupOrHint();
     if (!group) return Promise.resolve(false);
     return whileBusy(
       marker,
       async () => {
-        await join(group, agent);
-        d.toast.success(t(`${agent.name} joined this chat`, `${agent.name} 已加入当前会话`));
+        await d.api.addSessionAgent(d.url, group.id, agent);
+        d.refresh(group.id, group.projectId);
+        if (then === 'mention') mentionInChat(group, agent.name);
+        else d.toast.success(t(`${agent.name} joined this chat`, `${agent.name} 已加入当前会话`));
       },
-      (e) => t(`Could not add AI: ${e}`, `加入 AI 失败: ${e}`),
-    );
-  }
-
-  function joinThenMention(marker: string, agent: NewSessionAgent) {
-    const group = groupOrHint();
-    if (!group) return Promise.resolve(false);
-    return whileBusy(
-      marker,
-      async () => {
-        await join(group, agent);
-        mentionInChat(group, agent.name);
-      },
-      (e) => t(`Could not prepare task routing: ${e}`, `准备派工失败: ${e}`),
+      (e) =>
+        then === 'mention'
+          ? t(`Could not prepare task routing: ${e}`, `准备派工失败: ${e}`)
+          : t(`Could not add AI: ${e}`, `加入 AI 失败: ${e}`),
     );
   }
 
@@ -189,7 +177,7 @@ export function teamFlows(d: TeamFlowDeps) {
         (e) => t(`Could not remove AI: ${e}`, `移出 AI 失败: ${e}`),
       );
     },
-    memberAdd: (m: ExistingAi) => addToGroup(teamMarkers.memberAdd(m), memberAgent(m)),
+    memberAdd: (m: ExistingAi) => joinGroup(teamMarkers.memberAdd(m), memberAgent(m), 'confirm'),
     memberDm(m: ExistingAi) {
       return directChat(
         teamMarkers.memberDm(m),
@@ -203,8 +191,9 @@ export function teamFlows(d: TeamFlowDeps) {
         m.key,
       );
     },
-    memberTask: (m: ExistingAi) => joinThenMention(teamMarkers.memberTask(m), memberAgent(m)),
-    catalogAdd: (e: CatalogEntry) => addToGroup(teamMarkers.catalogAdd(e), catalogAgent(e)),
+    memberTask: (m: ExistingAi) => joinGroup(teamMarkers.memberTask(m), memberAgent(m), 'mention'),
+    catalogAdd: (e: CatalogEntry) =>
+      joinGroup(teamMarkers.catalogAdd(e), catalogAgent(e), 'confirm'),
     catalogDm(e: CatalogEntry) {
       const agent = catalogAgent(e);
       return directChat(
@@ -221,7 +210,8 @@ export function teamFlows(d: TeamFlowDeps) {
       );
     },
     // Joins even when the entry is already in the group: the server hands back the teammate it has.
-    catalogTask: (e: CatalogEntry) => joinThenMention(teamMarkers.catalogTask(e), catalogAgent(e)),
+    catalogTask: (e: CatalogEntry) =>
+      joinGroup(teamMarkers.catalogTask(e), catalogAgent(e), 'mention'),
   };
 }
 

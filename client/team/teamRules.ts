@@ -8,6 +8,7 @@ import {
   ProfessionCatalogue,
   textOf,
   type AgentLibrarySummary,
+  type BilingualLabel,
   type CatalogAgent,
   type ChatSession,
   type Locale,
@@ -17,17 +18,12 @@ import {
 
 export const PAGE_STEP = 12;
 
-export interface TextPair {
-  en: string;
-  zh: string;
-}
-
 export interface CatalogEntry {
   id: string;
   agentName: string;
-  label: TextPair;
-  summary: TextPair;
-  suggestedTeam: TextPair;
+  label: BilingualLabel;
+  summary: BilingualLabel;
+  suggestedTeam: BilingualLabel;
   category: string;
   tags: string[];
   enabled: boolean;
@@ -52,7 +48,7 @@ export interface CatalogGroup {
   entries: CatalogEntry[];
 }
 
-const CATEGORY_LABELS: Record<string, TextPair> = {
+const CATEGORY_LABELS: Record<string, BilingualLabel> = {
   sales: { en: 'Sales', zh: '销售增长' },
   marketing: { en: 'Marketing', zh: '内容营销' },
   operations: { en: 'Operations', zh: '运营协作' },
@@ -65,7 +61,7 @@ const CATEGORY_LABELS: Record<string, TextPair> = {
 };
 
 /** A category's label; one outside the table reads as its own key in both languages. */
-export function categoryLabel(category: string): TextPair {
+export function categoryLabel(category: string): BilingualLabel {
   return Object.prototype.hasOwnProperty.call(CATEGORY_LABELS, category)
     ? CATEGORY_LABELS[category]
     : { en: category, zh: category };
@@ -76,11 +72,11 @@ export function normalizedName(text: string | null | undefined): string {
 }
 
 /** The text of the locale, else the English one. */
-export function pairText(pair: TextPair, locale: Locale): string {
+export function pairText(pair: BilingualLabel, locale: Locale): string {
   return (locale === 'zh' ? pair.zh : pair.en) || pair.en;
 }
 
-function readPair(value: unknown): TextPair {
+function readPair(value: unknown): BilingualLabel {
   if (typeof value === 'string') return { en: value, zh: '' };
   const o = asObject(value);
   return { en: textOf(o.en), zh: textOf(o.zh) };

@@ -5,8 +5,11 @@ import { matchRoute } from './routes';
 import { useRoutePath } from './router';
 import { MePlaceholder } from './MePlaceholder';
 import { ScreenPlaceholder } from './ScreenPlaceholder';
+import { lazyView } from './lazyView';
 
 // Screens beyond the chats load by route (see lazyView): declare them here, draw them below.
+const TeamPage = lazyView(() => import('../team/TeamPage'), 'TeamPage');
+const MemberPage = lazyView(() => import('../team/MemberPage'), 'MemberPage');
 
 export function AppRoutes() {
   const path = useRoutePath();
@@ -19,9 +22,9 @@ export function AppRoutes() {
       case 'chats':
         return <ChatsPage />;
       case 'team':
-        return <ScreenPlaceholder title={t('Team', '小队')} />;
+        return <TeamPage />;
       case 'member':
-        return <ScreenPlaceholder title={t('Member', '成员')} />;
+        return <MemberPage memberId={route.memberId} />;
       case 'discover':
         return <ScreenPlaceholder title={t('Discover', '发现')} />;
       case 'boss-brief':

@@ -128,6 +128,12 @@ Json add_session_agent(RequestContext& ctx) {
   if (body.contains("skillPackageIds") && !body["skillPackageIds"].is_array()) {
     throw bad_request("INVALID_BODY", "skillPackageIds must be a list");
   }
+  // Adding a catalogue agent the chat already has hands back that teammate instead of a twin.
+  if (std::string base = text_of(body, "baseAgentId"); !base.empty()) {
+    for (const auto& a : ctx.ws().active_agents(ctx.user_id, s.id)) {
+      if (text_of(a, "baseAgentId") == base) return public_view(a);
+    }
+  }
   ctx.status = 201;
   return public_view(ctx.ws().add_agent(ctx.user_id, s.body, body));
 }

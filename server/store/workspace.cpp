@@ -6,6 +6,7 @@
 #include "common/api_error.h"
 #include "common/clock.h"
 #include "common/ids.h"
+#include "team/mentions.h"
 
 namespace zarnu::server {
 
@@ -410,6 +411,7 @@ Json Workspace::create_task(const std::string& owner, const Json& request, const
         if (lower(text_of(a, "name")) == target_name) mention = a["id"];
       }
     }
+    if (mention.empty()) mention = mentioned_agent_id(agents, input);
     std::string kind = trim(text_of(request, "workPackageKind"));
     if (kind.empty() && request.contains("workPackageHint")) kind = trim(text_of(request["workPackageHint"], "kind"));
     if (kind.empty() && input.rfind("/browser_qa", 0) == 0) kind = "browser_qa";

@@ -5,6 +5,7 @@
 
 #include "common/api_error.h"
 #include "common/clock.h"
+#include "team/tuning.h"
 
 namespace zarnu::server {
 namespace {
@@ -222,6 +223,7 @@ void TeamWorker::run_step(Doc& doc) {
                            {{"traceType", "MEMORY_SYNC"},
                             {"title", "Chat memory loaded"},
                             {"outputSummary", summary.empty() ? "No chat memory yet" : excerpt(summary, 200)}});
+      trace_growth_profile(workspace_, owner, task, session.body, agent);
       for (const auto& att : task["_attachments"]) {
         Json meta = Json::object();
         if (auto art = store.get(text_of(att, "id"))) meta = art->body.value("metadataJson", Json::object());
@@ -315,6 +317,7 @@ void TeamWorker::run_step(Doc& doc) {
       break;
     }
     case kReply: {
+      trace_skill_contract(workspace_, owner, task, session.body, agent);
       std::string text = reply_text(task, who, zh);
       spend(60 + static_cast<std::int64_t>(text.size()) / 2);
       Json payload = {{"status", "COMPLETED"}};

@@ -259,7 +259,10 @@ describe('the frame against a local server', () => {
       expect(await team.getAttribute('aria-current')).toBe('page');
       await page.mouse.up();
       await expect.poll(() => hashOf(page)).toBe('#/team');
-      await page.getByTestId('native-team-tab-root').waitFor({ state: 'detached' });
+      // The team page itself carries the same root id; only the pending one is busy.
+      await page
+        .locator('[data-testid="native-team-tab-root"][aria-busy="true"]')
+        .waitFor({ state: 'detached' });
 
       // The chats tab never has one.
       await page.getByTestId('native-nav-chats').hover();

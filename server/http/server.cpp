@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "common/ids.h"
 #include "http/routes.h"
+#include "http/socket_activation.h"
 
 namespace zarnu::server {
 
@@ -132,10 +133,18 @@ std::string default_code(int status) {
 
 }  // namespace
 
+namespace {
+// cpp-httplib binds its own socket; this one can also serve a socket it is handed.
+class ListeningServer : public httplib::Server {
+ public:
+  void adopt(int fd) { svr_sock_ = fd; }
+};
+}  // namespace
+
 struct HttpServer::Impl {
   Services services;
   Router router;
-  httplib::Server http;
+  ListeningServer http;
 
   explicit Impl(Services s) : services(std::move(s)) {}
 
@@ -272,6 +281,10 @@ HttpServer::~HttpServer() { stop(); }
 
 int HttpServer::bind() {
   const auto& c = impl_->services.config;
+  if (c.inherited_socket >= 0) {
+    impl_->http.adopt(c.inherited_socket);
+    return socket_port(c.inherited_socket);
+  }
   if (c.port == 0) return impl_->http.bind_to_any_port(c.host);
   return impl_->http.bind_to_port(c.host, c.port) ? c.port : -1;
 }

@@ -126,7 +126,8 @@ struct PlatformOptions {
   std::string app_id;
   std::string data_dir;  // persistent web view data (local storage, cookies)
   ContentSource content;
-  // What the page-side bridge global exposes besides its operations: {version, backendUrl}.
+  // What the page-side bridge global exposes besides its operations:
+  // {version, backendUrl, defaultBackendUrl}.
   Json page_settings;
   assets::Blob window_icon_png;
   PageCallHandler on_page_call;

@@ -225,6 +225,13 @@ struct HttpServer::Impl {
   }
 
   void install() {
+    // cpp-httplib sets SO_REUSEPORT here, which lets a second server bind the same port and take
+    // half the connections. SO_REUSEADDR alone still rebinds over the connections a stopped server
+    // (or the service's socket) leaves in TIME_WAIT, and refuses a port someone listens on.
+    http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     register_auth_routes(router);
     register_session_routes(router);
     register_task_routes(router);

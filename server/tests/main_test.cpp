@@ -77,6 +77,21 @@ TEST(Program, PrintsListeningLineServesAndStopsOnSigterm) {
   close(c.out);
 }
 
+TEST(Program, ASecondServerOnTheSamePortFailsInsteadOfSharingIt) {
+  Child first = spawn({ZARNU_SERVER_BINARY, "--memory", "--port", "0", "--quiet"});
+  std::string line = read_line(first.out);
+  ASSERT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
+  std::string port = line.substr(line.rfind(':') + 1);
+  Child second = spawn({ZARNU_SERVER_BINARY, "--memory", "--port", port, "--quiet"});
+  EXPECT_EQ(read_line(second.out), "") << "a second server listens on port " << port;
+  kill(second.pid, SIGTERM);  // ends it should it have started after all
+  EXPECT_EQ(wait_exit(second.pid), 1);
+  close(second.out);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(first.pid), 0);
+  close(first.out);
+}
+
 TEST(Program, UserAddReadsThePasswordFromStandardInput) {
   auto dir = std::filesystem::temp_directory_path() / ("zarnu-useradd-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

@@ -53,17 +53,20 @@ while read -r mode owner path; do
 done <"$work/listing"
 
 # ---- programs: stripped, and every shared library they load is covered by a dependency
+# Computed dependencies carry minimum versions (libc6 always gets one); a hand-written list
+# rarely does.
+echo "$depends" | grep -q 'libc6 (>= ' || fail "Depends does not look computed: $depends"
+echo "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | sort -u >"$work/depends"
 dpkg-deb -x "$deb" "$work/root"
 for program in zarnu-desktop zarnu-server; do
   binary=$work/root/usr/bin/$program
   if readelf -S "$binary" | grep -q -E '\.(symtab|debug_info)\b'; then fail "$program is not stripped"; fi
   for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldconfig -p | awk -v n="$soname" '$1 == n && /x86-64/ {print $NF; exit}')
+    path=$(ldconfig -p | awk -v n="$soname" '$1 == n && /x86-64/ && !p {p = $NF} END {print p}')
     [ -n "$path" ] || { fail "$program needs $soname, which this machine lacks"; continue; }
-    owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null | head -n1 | cut -d: -f1)
-    [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -n1 | cut -d: -f1)
-    # Computed dependencies carry a minimum version; a hand-written list rarely does.
-    echo "$depends" | grep -q -E "(^|, )$owner \(>= " || fail "$program needs $soname ($owner), not in Depends with a version: $depends"
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || true)
+    owner=${owner%%:*}
+    grep -qxF "$owner" "$work/depends" || fail "$program needs $soname from ${owner:-no package}, which Depends lacks"
   done
 done
 "$work/root/usr/bin/zarnu-desktop" --version | grep -qx 'zarnu-desktop 0.2.1' || fail "zarnu-desktop --version"
@@ -74,8 +77,7 @@ grep -qx 'ExecStart=/usr/bin/zarnu-server --quiet' "$work/root/usr/lib/systemd/u
 grep -qx 'ListenStream=127.0.0.1:8080' "$work/root/usr/lib/systemd/user/zarnu-server.socket" ||
   fail "zarnu-server.socket does not listen on the app's default address"
 dpkg-deb -e "$deb" "$work/control"
-grep -q 'deb-systemd-helper --user .*enable.*zarnu-server.socket\|zarnu-server.socket.*deb-systemd-helper --user' \
-  "$work/control/postinst" 2>/dev/null || grep -q "units='zarnu-server.socket'" "$work/control/postinst" ||
+grep -q "deb-systemd-helper --user enable 'zarnu-server.socket'" "$work/control/postinst" ||
   fail "postinst does not enable zarnu-server.socket for the users"
 
 # ---- icons: each PNG is as large as the folder it sits in says
@@ -93,7 +95,7 @@ for page in zarnu-desktop zarnu-server; do
   [ -z "$warnings" ] || fail "manual page $page: $warnings"
 done
 # Lintian's errors fail the check; its warnings are shown.
-if ! lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian" 2>&1; then
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1; then
   fail "lintian:"
   cat "$work/lintian" >&2
 elif [ -s "$work/lintian" ]; then

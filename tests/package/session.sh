@@ -46,7 +46,8 @@ start_server() {
   local log=$1; shift
   "$@" >"$log" 2>&1 &
   servers+=($!)
-  wait_until 30 grep -q '^listening on http://' "$log" || fail "the server did not start: $(cat "$log")"
+  wait_until 30 grep -q '^listening on http://' "$log" ||
+    fail "the server did not start: $(cat "$log"); listening: $(ss -ltnp 2>&1 | grep -E ':8080|^State')"
 }
 requests_in() { grep -c -E ' (GET|POST|PATCH|DELETE) /' "$1" || true; }
 qa() { sed -n "s/^VITE_ZARNU_QA_$1=//p" "$QA_ENV"; }
@@ -87,7 +88,8 @@ echo "session: a second activation brought the running window up"
 before=$(chat_ids)
 [ -n "$before" ] || fail "the local workspace has no chats"
 quit_from_tray
-kill "$service" && wait "$service" 2>/dev/null || true
+kill "$service"
+wait "$service" || echo "session: the service ended with status $?: $(cat "$ZARNU_WORK/service.log")"
 start_server "$ZARNU_WORK/local.log" zarnu-server
 launch_and_wait_for_chats
 [ "$(requests_in "$ZARNU_WORK/local.log")" -gt 0 ] || fail "the app did not talk to the local server"

@@ -64,7 +64,8 @@ chat_ids() {
 listen=$(sed -n 's/^ListenStream=//p' "$units/zarnu-server.socket")
 read -r -a command <<<"$(sed -n 's/^ExecStart=//p' "$units/zarnu-server.service")"
 echo "session: no systemd user instance here; running zarnu-server.socket/.service with systemd-socket-activate"
-systemd-socket-activate -l "$listen" "${command[@]}" >"$ZARNU_WORK/service.log" 2>&1 &
+# Like a user manager, it hands HOME over; XDG_DATA_HOME too, since this session sets one.
+systemd-socket-activate -E XDG_DATA_HOME -l "$listen" "${command[@]}" >"$ZARNU_WORK/service.log" 2>&1 &
 service=$!
 servers+=("$service")
 wait_until 30 grep -q 'Listening on' "$ZARNU_WORK/service.log" || fail "the service socket did not open"

@@ -106,4 +106,4 @@ if [ "$failures" -gt 0 ]; then
   echo "package contents: $failures problem(s)" >&2
   exit 1
 fi
-echo "package contents: ok ($(du -k "$deb" | cut -f1) kB, installed $(field Installed-Size) kB)"
+echo "package contents: ok ($(( ($(stat -c %s "$deb") + 1023) / 1024 )) kB, installed $(field Installed-Size) kB)"

@@ -5,3 +5,4 @@ cd "$(dirname "$0")"
 
 upload/run.sh
 startup/run.sh
+package/run.sh

@@ -89,6 +89,7 @@ App::App(const Options& options) : options_(options) {
   HttpConfig config;
   config.host = options_.host;
   config.port = options_.port;
+  config.inherited_socket = options_.inherited_socket;
   config.allowed_origins = {"zarnu://app", "http://localhost:1420", "http://127.0.0.1:1420"};
   for (const auto& o : options_.extra_origins) config.allowed_origins.push_back(o);
   config.log_requests = options_.log_requests;

@@ -15,9 +15,10 @@ namespace zarnu::server {
 struct Options {
   std::string host = "127.0.0.1";
   int port = 8080;
-  std::string db_path;   // empty: {data_dir}/zarnu.db
-  bool memory = false;   // keep everything in this process
-  std::string data_dir;  // empty: $XDG_DATA_HOME/zarnu-server
+  int inherited_socket = -1;  // served instead of host:port when a service manager hands one over
+  std::string db_path;        // empty: {data_dir}/zarnu.db
+  bool memory = false;        // keep everything in this process
+  std::string data_dir;       // empty: $XDG_DATA_HOME/zarnu-server
   int ai_delay_ms = 400;
   std::vector<std::string> extra_origins;
   bool log_requests = true;

@@ -10,9 +10,12 @@ import {
   canSend,
   trayHasOtherChatItems,
   voiceErrorText,
+  workpacks,
   type Workpack,
 } from './composerRules';
 import { applyMention, detectMention, mentionCandidates } from './mentions';
+import { BrowserTaskPanel } from './BrowserTaskPanel';
+import { emptyBrowserTaskFields, type BrowserTaskFields } from './browserTaskRules';
 import { ComposerTools } from './ComposerTools';
 import { MentionPicker } from './MentionPicker';
 import { useAgentBoard } from './queries';
@@ -46,6 +49,7 @@ export function Composer() {
   const [workpack, setWorkpack] = useState<Workpack | null>(null);
   const [workpackOpen, setWorkpackOpen] = useState(false);
   const [browserOpen, setBrowserOpen] = useState(false);
+  const [browserFields, setBrowserFields] = useState<BrowserTaskFields>(emptyBrowserTaskFields);
   const guard = useRef(false);
   const armed = useRef(false);
 
@@ -233,6 +237,14 @@ export function Composer() {
     <div className="zc-composer-wrap">
       <QuoteTile />
       {!replyingTo && <SuggestionsRow />}
+      {browserOpen && (
+        <BrowserTaskPanel
+          fields={browserFields}
+          onChange={setBrowserFields}
+          onClose={() => setBrowserOpen(false)}
+          onLaunched={() => setWorkpack(workpacks.find((w) => w.kind === 'browser_qa') ?? null)}
+        />
+      )}
       <div
         className="zc-composer"
         role="group"

@@ -3,10 +3,12 @@ import { ChatsPage } from '../chats';
 import { localText, useAppStore } from '../core';
 import { matchRoute } from './routes';
 import { useRoutePath } from './router';
+import { lazyView } from './lazyView';
 import { MePlaceholder } from './MePlaceholder';
 import { ScreenPlaceholder } from './ScreenPlaceholder';
 
 // Screens beyond the chats load by route (see lazyView): declare them here, draw them below.
+const SessionInfoPage = lazyView(() => import('../team/SessionInfoPage'), 'SessionInfoPage');
 
 export function AppRoutes() {
   const path = useRoutePath();
@@ -33,7 +35,7 @@ export function AppRoutes() {
       case 'approvals':
         return <ScreenPlaceholder title={t('Approvals', '待确认')} />;
       case 'session-info':
-        return <ScreenPlaceholder title={t('Chat Info', '聊天信息')} />;
+        return <SessionInfoPage key={route.sessionId} sessionId={route.sessionId} />;
       case 'unknown':
         return <ScreenPlaceholder title={t('Nothing at this address', '这个地址没有内容')} />;
     }

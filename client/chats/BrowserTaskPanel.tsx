@@ -2,6 +2,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { localText, openExternal, useAppStore } from '../core';
 import { chatsApi } from './api';
+import { chatDepsNow } from './chatDeps';
 import { launchBrowserTask, writeBackBrowserResult, type BrowserTaskDeps } from './browserTaskFlow';
 import {
   afterWriteBack,
@@ -24,14 +25,8 @@ interface Props {
 }
 
 function currentDeps(): BrowserTaskDeps {
-  const state = useAppStore.getState();
   return {
-    locale: state.locale,
-    backendUrl: state.backendUrl,
-    currentSessionId: state.currentSessionId,
-    ensureSession: (url) => chatsApi.ensureQuickdropSession(url),
-    makeCurrent: (sessionId) => useAppStore.getState().setCurrent({ sessionId }),
-    send: (url, sessionId, message) => chatsApi.sendQuickMessage(url, sessionId, message),
+    ...chatDepsNow(),
     postToolResult: (url, sessionId, result) =>
       chatsApi.postSessionToolResult(url, sessionId, result),
     openPage: (url) => openExternal(url),
@@ -46,8 +41,7 @@ export function BrowserTaskPanel({ fields, onChange, onClose, onLaunched }: Prop
   const [writing, setWriting] = useState(false);
   const t = (en: string, zh: string) => localText(en, zh, locale);
 
-  const set = (key: keyof BrowserTaskFields) => (value: string) =>
-    onChange((f) => ({ ...f, [key]: value }));
+  const bound = { fields, onChange };
 
   const refreshChat = (backendUrl: string, sessionId: string) => {
     void queryClient.invalidateQueries({ queryKey: chatKeys.detail(backendUrl, sessionId) });
@@ -129,21 +123,19 @@ export function BrowserTaskPanel({ fields, onChange, onClose, onLaunched }: Prop
         </button>
       </header>
       <div className="zc-browser-pair">
-        <input
-          className="z-input"
-          data-testid="browser-launch-url"
-          value={fields.url}
+        <PanelField
+          {...bound}
+          name="url"
+          testId="browser-launch-url"
           placeholder={t('URL, defaults to current client page', '输入网址，默认当前客户端页面')}
-          aria-label={t('Page address', '页面网址')}
-          onChange={(e) => set('url')(e.target.value)}
+          label={t('Page address', '页面网址')}
         />
-        <input
-          className="z-input"
-          data-testid="browser-launch-instruction"
-          value={fields.instruction}
+        <PanelField
+          {...bound}
+          name="instruction"
+          testId="browser-launch-instruction"
           placeholder={t('What to verify or collect', '要检查或收集什么')}
-          aria-label={t('Instruction', '检查要求')}
-          onChange={(e) => set('instruction')(e.target.value)}
+          label={t('Instruction', '检查要求')}
         />
       </div>
       <div className="zc-browser-actions">
@@ -166,42 +158,38 @@ export function BrowserTaskPanel({ fields, onChange, onClose, onLaunched }: Prop
       </div>
       <fieldset className="zc-browser-result">
         <legend className="zc-browser-legend">{t('Write back result', '写回执行结果')}</legend>
-        <textarea
-          className="z-input"
+        <PanelField
+          {...bound}
+          name="finding"
+          testId="browser-result-summary"
           rows={2}
-          data-testid="browser-result-summary"
-          value={fields.finding}
           placeholder={t('Finding, page summary, or next step', '检查结论 / 页面摘要 / 下一步')}
-          aria-label={t('Finding', '检查结论')}
-          onChange={(e) => set('finding')(e.target.value)}
+          label={t('Finding', '检查结论')}
         />
         <div className="zc-browser-pair">
-          <textarea
-            className="z-input"
+          <PanelField
+            {...bound}
+            name="sources"
+            testId="browser-result-sources"
             rows={1}
-            data-testid="browser-result-sources"
-            value={fields.sources}
             placeholder={t('Source URLs, comma or newline separated', '来源链接，可逗号或换行分隔')}
-            aria-label={t('Source URLs', '来源链接')}
-            onChange={(e) => set('sources')(e.target.value)}
+            label={t('Source URLs', '来源链接')}
           />
-          <textarea
-            className="z-input"
+          <PanelField
+            {...bound}
+            name="screenshots"
+            testId="browser-result-screenshots"
             rows={1}
-            data-testid="browser-result-screenshots"
-            value={fields.screenshots}
             placeholder={t('Screenshot URLs, optional', '截图链接，可选')}
-            aria-label={t('Screenshot URLs', '截图链接')}
-            onChange={(e) => set('screenshots')(e.target.value)}
+            label={t('Screenshot URLs', '截图链接')}
           />
         </div>
-        <input
-          className="z-input"
-          data-testid="browser-result-failure"
-          value={fields.failure}
+        <PanelField
+          {...bound}
+          name="failure"
+          testId="browser-result-failure"
           placeholder={t('Failure reason, optional', '失败原因，可选')}
-          aria-label={t('Failure reason', '失败原因')}
-          onChange={(e) => set('failure')(e.target.value)}
+          label={t('Failure reason', '失败原因')}
         />
         <p className="zc-browser-hint" data-testid="browser-result-status-hint">
           {failing
@@ -236,5 +224,32 @@ export function BrowserTaskPanel({ fields, onChange, onClose, onLaunched }: Prop
         </div>
       </fieldset>
     </section>
+  );
+}
+
+interface FieldProps {
+  name: keyof BrowserTaskFields;
+  testId: string;
+  placeholder: string;
+  label: string;
+  /** A text area of this many lines; a one-line field without. */
+  rows?: number;
+  fields: BrowserTaskFields;
+  onChange(update: (fields: BrowserTaskFields) => BrowserTaskFields): void;
+}
+
+function PanelField({ name, testId, placeholder, label, rows, fields, onChange }: FieldProps) {
+  const common = {
+    className: 'z-input',
+    'data-testid': testId,
+    value: fields[name],
+    placeholder,
+    'aria-label': label,
+  };
+  const change = (value: string) => onChange((f) => ({ ...f, [name]: value }));
+  return rows ? (
+    <textarea {...common} rows={rows} onChange={(e) => change(e.target.value)} />
+  ) : (
+    <input {...common} onChange={(e) => change(e.target.value)} />
   );
 }

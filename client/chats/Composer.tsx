@@ -3,7 +3,6 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent }
 import { announce, localText, useAppStore } from '../core';
 import type { SessionAgent } from '../core';
 import { errorText, useToast } from './frameAccess';
-import { chatsApi } from './api';
 import {
   appendDictation,
   attachmentsInScope,
@@ -20,6 +19,7 @@ import { ComposerTools } from './ComposerTools';
 import { MentionPicker } from './MentionPicker';
 import { useAgentBoard } from './queries';
 import { QuoteTile } from './QuoteTile';
+import { chatDepsNow } from './chatDeps';
 import { sendToTeam } from './sendFlow';
 import { SuggestionsRow } from './SuggestionsRow';
 import { pluralCount } from './trayRules';
@@ -93,15 +93,7 @@ export function Composer() {
           routed: routed ? { agentId: routed.agentId, name: routed.name } : null,
           workpackKind: workpack ? workpack.kind : null,
         },
-        {
-          locale: lang,
-          backendUrl: state.backendUrl,
-          currentSessionId: state.currentSessionId,
-          items: state.items,
-          ensureSession: (url) => chatsApi.ensureQuickdropSession(url),
-          makeCurrent: (sessionId) => useAppStore.getState().setCurrent({ sessionId }),
-          send: (url, sessionId, message) => chatsApi.sendQuickMessage(url, sessionId, message),
-        },
+        { ...chatDepsNow(), items: state.items },
       );
       replaceText('');
       if (fieldRef.current) fieldRef.current.value = '';

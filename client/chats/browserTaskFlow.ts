@@ -1,5 +1,4 @@
 // Handing a browser check to the chat and writing a check's result back into it.
-import type { Locale } from '../core';
 import {
   browserLaunch,
   browserReceipt,
@@ -7,25 +6,11 @@ import {
   type BrowserResultStatus,
   type BrowserTaskFields,
 } from './browserTaskRules';
-import type { QuickMessage } from './composerRules';
+import { chatForMessage, type ChatDeps } from './sendFlow';
 
-export interface BrowserTaskDeps {
-  locale: Locale;
-  backendUrl: string;
-  currentSessionId: string | null;
-  ensureSession(url: string): Promise<string>;
-  makeCurrent(sessionId: string): void;
-  send(url: string, sessionId: string, message: QuickMessage): Promise<unknown>;
+export interface BrowserTaskDeps extends ChatDeps {
   postToolResult(url: string, sessionId: string, result: Record<string, unknown>): Promise<unknown>;
   openPage(url: string): Promise<unknown>;
-}
-
-/** The current chat, else the one a first message would go to (made current). */
-async function chatOf(deps: BrowserTaskDeps): Promise<string> {
-  if (deps.currentSessionId) return deps.currentSessionId;
-  const sessionId = await deps.ensureSession(deps.backendUrl);
-  deps.makeCurrent(sessionId);
-  return sessionId;
 }
 
 /** Resolves with the chat the check went to. */
@@ -35,7 +20,7 @@ export async function launchBrowserTask(
   ownPage: string,
   deps: BrowserTaskDeps,
 ): Promise<string> {
-  const sessionId = await chatOf(deps);
+  const sessionId = await chatForMessage(deps);
   const launch = browserLaunch(fields, mode, ownPage, deps.locale);
   // The check goes to the team even when no system browser could be opened.
   if (mode === 'visible') await deps.openPage(launch.page).catch(() => undefined);
@@ -61,7 +46,7 @@ export async function writeBackBrowserResult(
 ): Promise<string | null> {
   const receipt = browserReceipt(fields, status, deps.locale);
   if (!receipt) return null;
-  const sessionId = await chatOf(deps);
+  const sessionId = await chatForMessage(deps);
   await deps.postToolResult(deps.backendUrl, sessionId, receipt);
   return sessionId;
 }

@@ -5,9 +5,12 @@ import {
   decideApproval,
   ensureQuickdropSession,
   listTasks,
+  listTemplates,
+  postSessionToolResult,
   sendQuickMessage,
   sessionDetail,
   sourceAction,
+  startFromTemplate,
   uploadArtifactFile,
   workspaceHome,
 } from '../core';
@@ -21,6 +24,9 @@ export const chatsApi = {
   agentBoard,
   ensureQuickdropSession,
   sendQuickMessage,
+  listTemplates,
+  startFromTemplate,
+  postSessionToolResult,
   uploadArtifactFile: (
     url: string,
     file: File,

@@ -2,3 +2,4 @@
 export { errorText } from '../frame/errorText';
 export { navigate } from '../frame/router';
 export { useToast } from '../frame/toasts';
+export type { ToastCalls } from '../frame/toasts';

@@ -10,6 +10,7 @@ import { lazyView } from './lazyView';
 // Screens beyond the chats load by route (see lazyView): declare them here, draw them below.
 const TeamPage = lazyView(() => import('../team/TeamPage'), 'TeamPage');
 const MemberPage = lazyView(() => import('../team/MemberPage'), 'MemberPage');
+const SessionInfoPage = lazyView(() => import('../team/SessionInfoPage'), 'SessionInfoPage');
 
 export function AppRoutes() {
   const path = useRoutePath();
@@ -36,7 +37,7 @@ export function AppRoutes() {
       case 'approvals':
         return <ScreenPlaceholder title={t('Approvals', '待确认')} />;
       case 'session-info':
-        return <ScreenPlaceholder title={t('Chat Info', '聊天信息')} />;
+        return <SessionInfoPage key={route.sessionId} sessionId={route.sessionId} />;
       case 'unknown':
         return <ScreenPlaceholder title={t('Nothing at this address', '这个地址没有内容')} />;
     }

@@ -2,12 +2,18 @@ import { localText, useAppStore } from '../core';
 import { ScreenPlaceholder } from './ScreenPlaceholder';
 import './MePlaceholder.css';
 
-// Until the full "Me" page lands, its route still leads to the two drawers of the frame.
+// Until the full "Me" page lands, its route still leads to the drawers opened from it.
 export function MePlaceholder() {
   const locale = useAppStore((s) => s.locale);
   const setOpenDrawer = useAppStore((s) => s.setOpenDrawer);
   const t = (en: string, zh: string) => localText(en, zh, locale);
   const rows = [
+    {
+      id: 'native-me-open-templates',
+      icon: '⊟',
+      label: t('Templates', '模板'),
+      drawer: 'templates',
+    },
     {
       id: 'native-me-open-notifications',
       icon: '🔔',

@@ -6,6 +6,7 @@
 #include "common/api_error.h"
 #include "common/clock.h"
 #include "team/tuning.h"
+#include "team/workflow_gate.h"
 
 namespace zarnu::server {
 namespace {
@@ -291,15 +292,19 @@ void TeamWorker::run_step(Doc& doc) {
         std::string title = gate.is_object() ? text_of(gate, "approvalTitle", "Approval needed") : "Approval needed";
         Doc project = workspace_.require("project", text_of(task, "projectId"), owner);
         const Profession& prof = profession_of_project(project.body);
-        workspace_.create_approval(
-            owner, task,
-            {{"summary", "Confirm before " + who.name + " continues: " + excerpt(text_of(task, "title"), 80)},
-             {"context", excerpt(input, 400)},
-             {"riskLevel", kind == "human_confirm" || gate.is_object() ? "MEDIUM" : "HIGH"},
-             {"agentName", who.name},
-             {"agentId", who.id},
-             {"title", title},
-             {"professionLabel", std::string(prof.label_en) + " · " + prof.label_zh}});
+        Json fields = {{"summary", "Confirm before " + who.name + " continues: " + excerpt(text_of(task, "title"), 80)},
+                       {"context", excerpt(input, 400)},
+                       {"riskLevel", kind == "human_confirm" || gate.is_object() ? "MEDIUM" : "HIGH"},
+                       {"agentName", who.name},
+                       {"agentId", who.id},
+                       {"title", title},
+                       {"professionLabel", std::string(prof.label_en) + " · " + prof.label_zh}};
+        if (gate.is_object()) {
+          run_steps_before_gate(workspace_, owner, task, session.body, gate);
+          fields.update(gate_approval_fields(gate, excerpt(text_of(task, "title"), 80)));
+          title = fields["title"].get<std::string>();
+        }
+        workspace_.create_approval(owner, task, fields);
         workspace_.add_trace(owner, task,
                              {{"traceType", "ACTION_APPROVAL"},
                               {"status", "PENDING"},

@@ -118,9 +118,10 @@ TEST_F(ResourcesTest, SessionsListPatchDeleteAndDirectChats) {
     EXPECT_EQ(api.patch("/workspace/sessions/" + id, bad).status, 400) << bad.dump();
   }
   ASSERT_EQ(api.patch("/workspace/sessions/" + id, {{"status", "ARCHIVED"}}).status, 200);
-  EXPECT_EQ(api.get("/workspace/sessions?limit=80").data()["items"].size(), 2u);  // archived is still listed
+  EXPECT_EQ(api.get("/workspace/sessions?limit=80").data()["items"].size(), 1u);  // archived leaves the list
+  EXPECT_EQ(api.get("/workspace/sessions?limit=80&includeArchived=true").data()["items"].size(), 2u);
   ASSERT_EQ(api.patch("/workspace/sessions/" + id, {{"status", "DELETED"}}).status, 200);
-  EXPECT_EQ(api.get("/workspace/sessions?limit=80").data()["items"].size(), 1u);
+  EXPECT_EQ(api.get("/workspace/sessions?limit=80&includeArchived=true").data()["items"].size(), 1u);
   EXPECT_EQ(api.get("/workspace/sessions/" + id).status, 404);
 
   Json dm_body = {

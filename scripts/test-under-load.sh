@@ -6,19 +6,21 @@
 #   3. parallel: twice at the same time, from two clones of this working tree (uncommitted
 #                changes included), each with its own build.
 # Every run must pass. Prints the wall-clock time of each run and how busy the machine was.
-#   scripts/test-under-load.sh [--no-gui] [--no-quiet] [--keep]
+#   scripts/test-under-load.sh [--no-gui] [--no-quiet] [--no-busy] [--keep]
 # Not part of `make test`: it takes a while (two extra builds, four runs of the suite).
+# The runs use this tree's build as it is (scripts/build.sh first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-gui=1 quiet=1 keep=0
+gui=1 quiet=1 busy=1 keep=0
 for arg in "$@"; do
   case $arg in
     --no-gui) gui=0 ;;
     --no-quiet) quiet=0 ;;
+    --no-busy) busy=0 ;;
     --keep) keep=1 ;;
-    *) echo "usage: $0 [--no-gui] [--no-quiet] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--no-gui] [--no-quiet] [--no-busy] [--keep]" >&2; exit 2 ;;
   esac
 done
 load_nice=${ZARNU_LOAD_NICE:-10}
@@ -87,8 +89,10 @@ start_load() {
   echo "load: $cores busy workers at nice $load_nice"
 }
 
-# A clone of this working tree as it is now (a stash commit holds uncommitted changes), built
-# on its own. ccache is shared: paths under $scratch are rewritten, so the clones hit each other.
+# A clone of this working tree as it is now (a stash commit holds uncommitted changes), with
+# its own build of what the runs need: the client, the server, the shell and the GUI scenarios'
+# programs (zarnu_test_*). ccache is shared: with paths under $scratch rewritten and the build
+# folder left out of the hash, the second clone (and later runs) reuse the first one's objects.
 prepare_clone() {
   local dir=$1 snapshot
   snapshot=$(git -C "$repo" stash create 2>/dev/null || true)
@@ -101,7 +105,10 @@ prepare_clone() {
         CCACHE_BASEDIR=$scratch CCACHE_NOHASHDIR=1
     fi
     scripts/setup.sh
-    scripts/build.sh
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    mapfile -t targets < <(cmake --build build --target help |
+      sed -n 's/^\.\.\. \(zarnu-server\|zarnu-desktop[-a-z]*\|zarnu_test_[a-z_]*\)$/\1/p')
+    scripts/build.sh "${targets[@]}"
   ) >"$dir.build.log" 2>&1 || { echo "building $dir failed, see $dir.build.log" >&2; keep=1; exit 1; }
 }
 
@@ -114,10 +121,12 @@ if [ "$quiet" = 1 ]; then
   timed quiet "$repo" || failures=$((failures + 1))
 fi
 
-echo "--- busy run"
-start_load
-timed busy "$repo" || failures=$((failures + 1))
-stop_load
+if [ "$busy" = 1 ]; then
+  echo "--- busy run"
+  start_load
+  timed busy "$repo" || failures=$((failures + 1))
+  stop_load
+fi
 
 echo "--- two clones in parallel (building them first)"
 prepare_clone "$scratch/a"

@@ -1,5 +1,6 @@
-import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useId, useRef, type ReactNode } from 'react';
 import { localText, useAppStore } from '../core';
+import { useModalFocus } from './useModalFocus';
 import './DrawerFrame.css';
 
 export interface DrawerFrameProps {
@@ -30,36 +31,8 @@ function DrawerPanel({
   const setOpenDrawer = useAppStore((s) => s.setOpenDrawer);
   const titleId = useId();
   const panel = useRef<HTMLDivElement>(null);
-
-  // Focus moves into the dialog when it opens and back to where it was when it closes.
-  useEffect(() => {
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    panel.current?.focus({ preventScroll: true });
-    return () => {
-      if (previous && previous.isConnected) previous.focus({ preventScroll: true });
-    };
-  }, []);
-
+  const keepFocusInside = useModalFocus(panel);
   const close = () => setOpenDrawer(null);
-
-  // A modal dialog keeps Tab inside itself.
-  const keepFocusInside = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== 'Tab' || !panel.current) return;
-    const focusable = panel.current.querySelectorAll<HTMLElement>(
-      'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])',
-    );
-    if (focusable.length === 0) return;
-    const first = focusable[0];
-    const last = focusable[focusable.length - 1];
-    const active = document.activeElement;
-    if (event.shiftKey && (active === first || active === panel.current)) {
-      event.preventDefault();
-      last.focus();
-    } else if (!event.shiftKey && active === last) {
-      event.preventDefault();
-      first.focus();
-    }
-  };
   const closeLabel = localText('Close panel', '关闭面板', locale);
 
   return (

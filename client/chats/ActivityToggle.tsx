@@ -1,4 +1,3 @@
-import { useId } from 'react';
 import { localText, useAppStore } from '../core';
 import { activityBadge, activityCountLabel } from './taskTrackingRules';
 import './ActivityPanel.css';
@@ -9,28 +8,24 @@ export function ActivityToggle() {
   const open = useAppStore((s) => s.activityOpen);
   const unseen = useAppStore((s) => s.unseenActivityCount);
   const setActivityOpen = useAppStore((s) => s.setActivityOpen);
-  const badgeId = useId();
   const label = localText('Recent activity', '最近活动', locale);
   const badge = open ? null : activityBadge(unseen);
   return (
-    <button
-      type="button"
-      className={
-        open
-          ? 'z-titlebar__button zc-activity-toggle is-open'
-          : 'z-titlebar__button zc-activity-toggle'
-      }
-      aria-label={label}
-      title={label}
-      aria-expanded={open}
-      aria-describedby={badge ? badgeId : undefined}
-      data-testid="native-activity-toggle"
-      onClick={() => setActivityOpen(!open)}
-    >
-      <span aria-hidden="true">≡</span>
+    <span className="zc-activity-toggle-wrap">
+      <button
+        type="button"
+        className={`z-titlebar__button zc-activity-toggle${open ? ' is-open' : ''}`}
+        aria-label={label}
+        title={label}
+        aria-expanded={open}
+        data-testid="native-activity-toggle"
+        onClick={() => setActivityOpen(!open)}
+      >
+        ≡
+      </button>
+      {/* Beside the button rather than in it, so the button's name stays "Recent activity". */}
       {badge && (
         <span
-          id={badgeId}
           className="zc-activity-badge"
           role="status"
           aria-label={activityCountLabel(unseen, locale)}
@@ -39,6 +34,6 @@ export function ActivityToggle() {
           {badge}
         </span>
       )}
-    </button>
+    </span>
   );
 }

@@ -3,6 +3,7 @@ import { senderInitial } from './conversationRules';
 import { activityTime, MAX_PANEL_OUTPUTS, MAX_PANEL_REPLIES } from './taskTrackingRules';
 import { useActivityFeed } from './useActivityFeed';
 import './ActivityPanel.css';
+import './smallParts.css';
 
 function open(address: string) {
   void openExternal(address).catch(() => undefined);
@@ -73,7 +74,7 @@ function Panel() {
         <>
           {outputs.length > 0 && (
             <div className="zc-activity-group">
-              <h3>{t('Outputs', '成果')}</h3>
+              <h3 className="zc-caps">{t('Outputs', '成果')}</h3>
               {outputs.slice(0, MAX_PANEL_OUTPUTS).map((output) => (
                 <OutputButton key={output.id} output={output} locale={locale} />
               ))}
@@ -81,7 +82,7 @@ function Panel() {
           )}
           {replies.length > 0 && (
             <div className="zc-activity-group">
-              <h3>{t('Replies', 'AI 回复')}</h3>
+              <h3 className="zc-caps">{t('Replies', 'AI 回复')}</h3>
               {replies.slice(0, MAX_PANEL_REPLIES).map((reply) => {
                 const name = reply.agentName || 'AI';
                 const time = activityTime(reply.receivedAt, locale);
@@ -92,7 +93,7 @@ function Panel() {
                     aria-label={`${name} · ${time}`}
                     data-testid="native-activity-reply"
                   >
-                    <span className="zc-activity-avatar" aria-hidden="true">
+                    <span className="zc-round-mark" aria-hidden="true">
                       {senderInitial(name)}
                     </span>
                     <div className="zc-activity-reply-body">

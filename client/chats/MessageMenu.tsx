@@ -1,10 +1,11 @@
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import type { ChatMessage } from '../core';
 import { localText, useAppStore } from '../core';
 import { chatsApi } from './api';
 import { copyText } from './clipboard';
 import { useToast } from './frameAccess';
+import { useDismiss } from './useDismiss';
 import { runMenuAction, type MenuActionDeps } from './messageActions';
 import {
   menuEntries,
@@ -14,6 +15,7 @@ import {
   type MenuEntryId,
 } from './messageMenuRules';
 import './MessageMenu.css';
+import './smallParts.css';
 
 export interface MenuAnchor {
   message: ChatMessage;
@@ -70,24 +72,6 @@ function useMenuRunner(context: MenuContext, onReply: Props['onReply'], onClose:
     );
   };
   return { busy, press };
-}
-
-/** A mouse press outside the menu or the Escape key closes it. */
-function useDismiss(ref: RefObject<HTMLElement | null>, onClose: () => void) {
-  useEffect(() => {
-    const onPress = (e: MouseEvent) => {
-      if (!ref.current?.contains(e.target as Node)) onClose();
-    };
-    const onKey = (e: globalThis.KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    document.addEventListener('mousedown', onPress);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onPress);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [ref, onClose]);
 }
 
 /** Arrow keys, Home and End move between the entries, as in any menu. */
@@ -160,7 +144,7 @@ function Entries({
     <>
       {entries.map((entry) =>
         entry.caption ? (
-          <div key={entry.id} className="zc-menu-caption" role="presentation">
+          <div key={entry.id} className="zc-menu-caption zc-caps" role="presentation">
             {entry.label}
           </div>
         ) : (

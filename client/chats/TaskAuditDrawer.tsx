@@ -1,5 +1,5 @@
 import { useQueryClient } from '@tanstack/react-query';
-import { useId, useRef, useState } from 'react';
+import { useId, useState } from 'react';
 import {
   localText,
   openExternal,
@@ -9,11 +9,12 @@ import {
   type TaskAudit,
 } from '../core';
 import { chatsApi } from './api';
-import { InlineStatusBox, useModalFocus, useToast } from './frameAccess';
+import { DrawerPanel, InlineStatusBox, useToast } from './frameAccess';
 import { useTaskAudit } from './queries';
 import { browserDetail, continuePrefill } from './taskAuditRules';
 import { AuditSections } from './TaskAuditSections';
 import './TaskAuditDrawer.css';
+import './smallParts.css';
 
 function useRetry(taskId: string) {
   const queryClient = useQueryClient();
@@ -54,10 +55,7 @@ export function TaskAuditDrawer({ taskId }: { taskId: string }) {
   const browser = audit ? browserDetail(audit) : null;
   const { retry, retrying } = useRetry(taskId);
   const titleId = useId();
-  const panel = useRef<HTMLDivElement>(null);
-  const keepFocusInside = useModalFocus(panel);
   const close = () => setTaskAuditId(null);
-  const closeLabel = t('Close task audit', '关闭任务审计');
   const webLink = webAuditLink(taskId);
   const firstLoad = query.isPending && !audit;
   const task = audit?.task;
@@ -67,95 +65,85 @@ export function TaskAuditDrawer({ taskId }: { taskId: string }) {
     close();
   };
 
-  return (
-    <div className="zc-audit">
-      <div className="zc-audit-backdrop" aria-hidden="true" onClick={close} />
-      <div
-        ref={panel}
-        className="zc-audit-panel"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        aria-busy={firstLoad}
-        tabIndex={-1}
-        onKeyDown={keepFocusInside}
-        data-testid="native-task-audit-drawer"
-        data-task-id={taskId}
-      >
-        <header className="zc-audit-header">
-          <div className="zc-audit-titles">
-            <span className="zc-audit-kicker">{t('Task audit', '任务审计')}</span>
-            <h2 id={titleId} className="zc-audit-title">
-              {task?.title || taskId}
-            </h2>
-            {task?.status && (
-              <span className="zc-audit-status">
-                {task.agent ? `${task.status} · ${task.agent}` : task.status}
-              </span>
-            )}
-          </div>
-          <button
-            type="button"
-            className="zc-audit-close"
-            aria-label={closeLabel}
-            title={closeLabel}
-            onClick={close}
-          >
-            ×
-          </button>
-        </header>
-        {/* Focusable so keyboard users can scroll a long trail. */}
-        <div className="zc-audit-body" tabIndex={0}>
-          {firstLoad && (
-            <InlineStatusBox>{t('Loading audit trail...', '正在读取审计轨迹...')}</InlineStatusBox>
-          )}
-          {query.isError && (
-            <div className="zc-audit-error" role="alert">
-              <span>{t('Audit request failed.', '审计请求失败。')}</span>
-              <button
-                type="button"
-                className="z-button z-button--ghost"
-                onClick={() => void query.refetch()}
-              >
-                {t('Retry', '重试')}
-              </button>
-            </div>
-          )}
-          {audit && <AuditSections audit={audit} browser={browser} />}
-        </div>
-        <footer className="zc-audit-footer">
-          <div className="zc-audit-row">
-            <button
-              type="button"
-              className="z-button z-button--ghost"
-              data-testid="task-replay-retry"
-              disabled={retrying}
-              onClick={retry}
-            >
-              {t('Retry task', '重试任务')}
-            </button>
-            <button
-              type="button"
-              className="z-button z-button--ghost"
-              data-testid="task-replay-tool-continue"
-              onClick={continueFromResult}
-            >
-              {t('Continue', '继续推进')}
-            </button>
-          </div>
-          <button
-            type="button"
-            className="z-button z-button--primary z-button--block"
-            data-testid="native-task-audit-open-web"
-            onClick={() => void openExternal(webLink).catch(() => undefined)}
-          >
-            {t('Open full Web audit', '打开 Web 完整审计')}
-          </button>
-          <p className="zc-audit-link" title={webLink}>
-            {webLink}
-          </p>
-        </footer>
-      </div>
+  const heading = (
+    <div className="z-drawer__titles">
+      <span className="zc-caps">{t('Task audit', '任务审计')}</span>
+      <h2 id={titleId} className="z-drawer__title zc-audit-title">
+        {task?.title || taskId}
+      </h2>
+      {task?.status && (
+        <span className="zc-audit-status">
+          {task.agent ? `${task.status} · ${task.agent}` : task.status}
+        </span>
+      )}
     </div>
+  );
+  const footer = (
+    <footer className="zc-audit-footer">
+      <div className="zc-audit-row">
+        <button
+          type="button"
+          className="z-button z-button--ghost"
+          data-testid="task-replay-retry"
+          disabled={retrying}
+          onClick={retry}
+        >
+          {t('Retry task', '重试任务')}
+        </button>
+        <button
+          type="button"
+          className="z-button z-button--ghost"
+          data-testid="task-replay-tool-continue"
+          onClick={continueFromResult}
+        >
+          {t('Continue', '继续推进')}
+        </button>
+      </div>
+      <button
+        type="button"
+        className="z-button z-button--primary z-button--block"
+        data-testid="native-task-audit-open-web"
+        onClick={() => void openExternal(webLink).catch(() => undefined)}
+      >
+        {t('Open full Web audit', '打开 Web 完整审计')}
+      </button>
+      <p className="zc-audit-link" title={webLink}>
+        {webLink}
+      </p>
+    </footer>
+  );
+
+  return (
+    <DrawerPanel
+      titleId={titleId}
+      heading={heading}
+      closeLabel={t('Close task audit', '关闭任务审计')}
+      onClose={close}
+      width={480}
+      testId="native-task-audit-drawer"
+      busy={firstLoad}
+      raised
+      footer={footer}
+      marks={{ 'data-task-id': taskId }}
+    >
+      <div className="zc-audit-body">
+        {firstLoad && (
+          <InlineStatusBox>{t('Loading audit trail...', '正在读取审计轨迹...')}</InlineStatusBox>
+        )}
+        {query.isError && (
+          <div className="zc-audit-error" role="alert">
+            <span>{t('Audit request failed.', '审计请求失败。')}</span>
+            <button
+              type="button"
+              className="z-button z-button--ghost"
+              onClick={() => void query.refetch()}
+            >
+              {t('Retry', '重试')}
+            </button>
+          </div>
+        )}
+        {audit && <AuditSections audit={audit} browser={browser} />}
+      </div>
+    </DrawerPanel>
   );
 }

@@ -120,7 +120,7 @@ function BrowserSection({ detail, locale, t }: { detail: BrowserDetail; locale: 
 function TraceEntry({ trace, position }: { trace: TaskTrace; position: number }) {
   return (
     <li className="zc-audit-entry" data-testid="native-task-trace" data-type={trace.type}>
-      <span className="zc-audit-step" aria-hidden="true">
+      <span className="zc-round-mark zc-audit-step" aria-hidden="true">
         {position}
       </span>
       <div className="zc-audit-entry-body">

@@ -1,9 +1,11 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import type { WorkspaceTask } from '../core';
 import { localText, useAppStore } from '../core';
 import { messageTimeLabel } from './messageTime';
 import { MAX_CHIPS, statusDot } from './taskTrackingRules';
+import { useDismiss } from './useDismiss';
 import './TaskBar.css';
+import './smallParts.css';
 
 function TaskPopover({ task, onClose }: { task: WorkspaceTask; onClose(): void }) {
   const locale = useAppStore((s) => s.locale);
@@ -13,7 +15,7 @@ function TaskPopover({ task, onClose }: { task: WorkspaceTask; onClose(): void }
   const time = messageTimeLabel(task.createdAt);
   return (
     <div className="zc-task-popover" role="dialog" aria-label={t('Task details', '任务详情')}>
-      <div className="zc-task-popover-kicker">{`${task.agent || 'AI'} · ${task.status}`}</div>
+      <div className="zc-caps">{`${task.agent || 'AI'} · ${task.status}`}</div>
       <div className="zc-task-popover-head">
         <strong className="zc-task-popover-title" title={task.title}>
           {task.title}
@@ -51,21 +53,8 @@ export function TaskBar() {
   const [openId, setOpenId] = useState<string | null>(null);
   const bar = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!openId) return;
-    const onPress = (e: MouseEvent) => {
-      if (!bar.current?.contains(e.target as Node)) setOpenId(null);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setOpenId(null);
-    };
-    document.addEventListener('mousedown', onPress);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onPress);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [openId]);
+  const closePopover = useCallback(() => setOpenId(null), []);
+  useDismiss(bar, closePopover, openId !== null);
 
   if (tasks.length === 0) return null;
   // The popover follows its task: when the task leaves the list, the popover goes with it.
@@ -78,7 +67,7 @@ export function TaskBar() {
         aria-live="polite"
         aria-label={localText('In-flight tasks', '正在运行的任务', locale)}
       >
-        <span className="zc-taskbar-label">{localText('In flight', '正在跑', locale)}</span>
+        <span className="zc-taskbar-label zc-caps">{localText('In flight', '正在跑', locale)}</span>
         {tasks.slice(0, MAX_CHIPS).map((task) => {
           const expanded = task.id === open?.id;
           return (
@@ -101,7 +90,7 @@ export function TaskBar() {
           );
         })}
       </div>
-      {open && <TaskPopover task={open} onClose={() => setOpenId(null)} />}
+      {open && <TaskPopover task={open} onClose={closePopover} />}
     </div>
   );
 }

@@ -10,6 +10,7 @@ import { ActivityPanel } from './ActivityPanel';
 import { ActivityToggle } from './ActivityToggle';
 import { TaskAuditDrawer } from './TaskAuditDrawer';
 import { TaskBar } from './TaskBar';
+import { testTask } from './testing/tasks';
 
 const api = vi.hoisted(() => ({ taskAudit: vi.fn(), retryTask: vi.fn() }));
 vi.mock('./api', () => ({ chatsApi: api }));
@@ -25,22 +26,12 @@ vi.mock('./frameAccess', async (original) => ({
 }));
 
 function task(n: number, fields: Partial<WorkspaceTask> = {}): WorkspaceTask {
-  return {
+  return testTask({
     id: `t${n}`,
-    projectId: 'p1',
-    sessionId: 's1',
-    agentId: null,
     title: `Task ${n}`,
     status: n % 2 ? 'SUCCESS' : 'RUNNING',
-    inputText: null,
-    outputText: null,
-    outputJson: null,
-    routeSource: null,
-    startedAt: null,
-    finishedAt: null,
-    createdAt: '2026-01-01T10:00:00.000Z',
     ...fields,
-  };
+  });
 }
 
 function emptyAudit(fields: Partial<WorkspaceTask> = {}): TaskAudit {

@@ -10,6 +10,7 @@ import {
   taskResultText,
   writebackTiles,
 } from './taskAuditRules';
+import { testTask } from './testing/tasks';
 import { activityBadge, activityTime, newActivity, statusDot } from './taskTrackingRules';
 
 function trace(fields: Partial<TaskTrace>): TaskTrace {
@@ -17,22 +18,7 @@ function trace(fields: Partial<TaskTrace>): TaskTrace {
 }
 
 function task(fields: Partial<WorkspaceTask> = {}): WorkspaceTask {
-  return {
-    id: 't1',
-    projectId: null,
-    sessionId: null,
-    agentId: null,
-    title: 'Check the page',
-    status: 'SUCCESS',
-    inputText: null,
-    outputText: null,
-    outputJson: null,
-    routeSource: null,
-    startedAt: null,
-    finishedAt: null,
-    createdAt: '',
-    ...fields,
-  };
+  return testTask({ id: 't1', title: 'Check the page', status: 'SUCCESS', ...fields });
 }
 
 function audit(traces: TaskTrace[], taskFields: Partial<WorkspaceTask> = {}): TaskAudit {

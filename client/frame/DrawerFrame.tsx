@@ -1,7 +1,6 @@
-import { useId, useRef, type ReactNode } from 'react';
+import { useId, type ReactNode } from 'react';
 import { localText, useAppStore } from '../core';
-import { useModalFocus } from './useModalFocus';
-import './DrawerFrame.css';
+import { DrawerPanel } from './DrawerPanel';
 
 export interface DrawerFrameProps {
   drawerKey: string;
@@ -16,10 +15,10 @@ export interface DrawerFrameProps {
 // Every drawer slides in through this frame; it draws nothing unless its key is the open drawer.
 export function DrawerFrame(props: DrawerFrameProps) {
   const open = useAppStore((s) => s.openDrawer === props.drawerKey);
-  return open ? <DrawerPanel {...props} /> : null;
+  return open ? <OpenDrawer {...props} /> : null;
 }
 
-function DrawerPanel({
+function OpenDrawer({
   drawerKey,
   title,
   titleZh,
@@ -30,51 +29,28 @@ function DrawerPanel({
   const locale = useAppStore((s) => s.locale);
   const setOpenDrawer = useAppStore((s) => s.setOpenDrawer);
   const titleId = useId();
-  const panel = useRef<HTMLDivElement>(null);
-  const keepFocusInside = useModalFocus(panel);
-  const close = () => setOpenDrawer(null);
-  const closeLabel = localText('Close panel', '关闭面板', locale);
-
   return (
-    <div className="z-drawer" data-drawer-key={drawerKey}>
-      <div className="z-drawer__backdrop" aria-hidden="true" onClick={close} />
-      <div
-        ref={panel}
-        className="z-drawer__panel"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        tabIndex={-1}
-        onKeyDown={keepFocusInside}
-        style={{ width: `min(${width}px, 100vw)` }}
-        data-testid={`native-${drawerKey}-drawer-shell`}
-      >
-        <header className="z-drawer__header">
-          <div className="z-drawer__titles">
-            <h2
-              className="z-drawer__title"
-              id={titleId}
-              data-testid={`native-${drawerKey}-drawer-title`}
-            >
-              {localText(title, titleZh, locale)}
-            </h2>
-            {subtitle ? <p className="z-drawer__subtitle">{subtitle}</p> : null}
-          </div>
-          <button
-            type="button"
-            className="z-drawer__close"
-            aria-label={closeLabel}
-            title={closeLabel}
-            onClick={close}
+    <DrawerPanel
+      titleId={titleId}
+      closeLabel={localText('Close panel', '关闭面板', locale)}
+      onClose={() => setOpenDrawer(null)}
+      width={width}
+      testId={`native-${drawerKey}-drawer-shell`}
+      marks={{ 'data-drawer-key': drawerKey }}
+      heading={
+        <div className="z-drawer__titles">
+          <h2
+            className="z-drawer__title"
+            id={titleId}
+            data-testid={`native-${drawerKey}-drawer-title`}
           >
-            ×
-          </button>
-        </header>
-        {/* Focusable so keyboard users can scroll long content. */}
-        <div className="z-drawer__content" tabIndex={0}>
-          {children}
+            {localText(title, titleZh, locale)}
+          </h2>
+          {subtitle ? <p className="z-drawer__subtitle">{subtitle}</p> : null}
         </div>
-      </div>
-    </div>
+      }
+    >
+      {children}
+    </DrawerPanel>
   );
 }

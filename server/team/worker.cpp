@@ -5,6 +5,7 @@
 
 #include "common/api_error.h"
 #include "common/clock.h"
+#include "team/followups.h"
 #include "team/tuning.h"
 #include "team/workflow_gate.h"
 
@@ -335,6 +336,7 @@ void TeamWorker::run_step(Doc& doc) {
                             {"taskId", task["id"]},
                             {"body", text},
                             {"payload", payload}});
+      write_followups(workspace_, owner, session.body, task, who.id, who.name, zh);
       std::string output = text;
       auto agents = workspace_.active_agents(owner, text_of(task, "sessionId"));
       if (wants_review(kind) && agents.size() > 1) {

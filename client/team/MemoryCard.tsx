@@ -1,3 +1,4 @@
+import { useId } from 'react';
 import type { MemoryItem } from '../core';
 import { memorySourceLine, memoryTags } from './memoryRules';
 
@@ -11,6 +12,7 @@ export function MemoryCard({
   onDelete(): void;
 }) {
   const tags = memoryTags(item);
+  const titleId = useId();
   return (
     <li className="zw-card" data-testid="native-memory-item" data-memory-id={item.id}>
       <div className="zw-card__head">
@@ -24,11 +26,14 @@ export function MemoryCard({
           className="z-button z-button--ghost zw-small zw-danger-text zw-push-right"
           disabled={deleting}
           onClick={onDelete}
+          aria-describedby={titleId}
         >
           Delete
         </button>
       </div>
-      <strong className="zw-card__title zw-clamp-2">{item.title || item.summary}</strong>
+      <strong className="zw-card__title zw-clamp-2" id={titleId}>
+        {item.title || item.summary}
+      </strong>
       <p className="zw-card__text zw-clamp-3">{item.summary}</p>
       <p className="zw-card__muted">{memorySourceLine(item)}</p>
       {tags.length > 0 ? (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeArtifact, normalizeMemoryItem } from '../core';
+import { normalizeArtifact, normalizeMemoryItem, normalizeMemoryStats } from '../core';
 import {
   continueText,
   memoryCounters,
@@ -18,30 +18,12 @@ describe('memory counters', () => {
     ],
     [
       'the summary when it has values',
-      {
-        total: 40,
-        pinned: 3,
-        synced: 1,
-        privateCount: 2,
-        pending: 5,
-        draft: 0,
-        rejected: 0,
-        approved: 0,
-      },
+      normalizeMemoryStats({ total: 40, pinned: 3, synced: 1, privateCount: 2, pending: 5 }),
       { total: 40, pinned: 3, privateCount: 2, pending: 5 },
     ],
     [
       'a zero total falls back to the list',
-      {
-        total: 0,
-        pinned: 0,
-        synced: 0,
-        privateCount: 0,
-        pending: 0,
-        draft: 0,
-        rejected: 0,
-        approved: 0,
-      },
+      normalizeMemoryStats({ total: 0 }),
       { total: 2, pinned: 0, privateCount: 0, pending: 0 },
     ],
   ])('%s', (_name, summary, counters) => {

@@ -15,6 +15,25 @@ export function MePlaceholder() {
       drawer: 'templates',
     },
     {
+      id: 'native-me-open-connectors',
+      icon: '⌁',
+      label: t('Connected tools', '外部工具'),
+      drawer: 'connectors',
+    },
+    {
+      id: 'native-me-open-schedules',
+      icon: '⏱',
+      label: t('Scheduled tasks', '定时交办'),
+      drawer: 'schedules',
+    },
+    { id: 'native-me-open-memory', icon: '🧠', label: t('Memory', '记忆'), drawer: 'memory' },
+    {
+      id: 'native-me-open-artifacts',
+      icon: '📂',
+      label: t('Outputs', '成果'),
+      drawer: 'artifacts',
+    },
+    {
       id: 'native-me-open-notifications',
       icon: '🔔',
       label: t('Notifications', '通知'),

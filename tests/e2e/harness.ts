@@ -1,7 +1,7 @@
 // End-to-end harness: a fresh zarnu-server per suite, dist/ served over HTTP, and Debian's
 // chromium driven by playwright-core. Every process started here is stopped by its handle.
 //
-//   startServer({ aiDelayMs, allowOrigins, host, dbPath, port })  zarnu-server on a free port
+//   startServer({ aiDelayMs, allowOrigins, host, dbPath, port, args, env })  zarnu-server on a free port
 //   addUser(dbPath, email, password)     a password account in a database file (before startServer)
 //   serveDist()                          dist/ over HTTP; pass its origin to allowOrigins
 //   startFakeServer(handler, host)       a stand-in server for answers the real one never gives
@@ -64,6 +64,10 @@ export interface StartServerOptions {
   dbPath?: string;
   /** Fixed port (to restart a server at the same address); default a free one. */
   port?: number;
+  /** More command-line options, such as ["--clock-offset", "120"]. */
+  args?: string[];
+  /** Variables added to the server's environment (connector settings, say). */
+  env?: Record<string, string>;
 }
 
 /** How long a started program or page may take to be ready on a busy machine. */
@@ -90,8 +94,12 @@ export function startServer(opts: StartServerOptions = {}): Promise<RunningServe
   args.push(...(opts.dbPath ? ['--db', opts.dbPath] : ['--memory']));
   args.push('--ai-delay-ms', String(opts.aiDelayMs ?? 0));
   for (const origin of opts.allowOrigins ?? []) args.push('--allow-origin', origin);
+  args.push(...(opts.args ?? []));
 
-  const child = spawn(serverBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(serverBinary(), args, {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, ...opts.env },
+  });
   let output = '';
   return new Promise<RunningServer>((resolveStart, rejectStart) => {
     let started = false;

@@ -218,17 +218,18 @@ Json post_tool_result(RequestContext& ctx) {
   std::string tool = optional_text(body, "toolName").value_or("");
   return ctx.store().transaction([&] {
     Doc s = ctx.ws().require_session(ctx.param(0), ctx.user_id);
-    // The receipt belongs to the chat's latest task of the same kind of work, else its latest task.
+    // The receipt belongs to the chat's latest task of the same kind of work; a receipt that names
+    // no kind, to the chat's latest task. A kind no task of the chat has (a teammate's training,
+    // say) stays a chat event of its own rather than landing on unrelated work.
     std::string kind = optional_text(body, "workPackageKind").value_or("");
     auto tasks = ctx.store().list("task", ctx.user_id, s.id, true, 30);
     const Doc* target = nullptr;
     for (const auto& t : tasks) {
-      if (!kind.empty() && text_of(t.body, "workPackageKind") == kind) {
+      if (kind.empty() || text_of(t.body, "workPackageKind") == kind) {
         target = &t;
         break;
       }
     }
-    if (!target && !tasks.empty()) target = &tasks.front();
     Json event = {{"eventType", "TOOL_RESULT"},
                   {"actorKind", "TOOL"},
                   {"actorId", tool},

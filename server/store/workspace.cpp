@@ -478,18 +478,18 @@ Json Workspace::create_task(const std::string& owner, const Json& request, const
     session.body["taskCount"] = session.body.value("taskCount", 0) + 1;
     store_.update(session);
 
-    auto user = store_.user_by_id(owner);
     Json payload = {{"status", "QUEUED"}, {"attachments", attachments}};
     if (!kind.empty()) payload["workPackageKind"] = kind;
-    add_event(owner, session.body,
-              {{"eventType", "USER_MESSAGE"},
-               {"actorKind", route_source == "SCHEDULE" ? "SYSTEM" : "USER"},
-               {"actorId", owner},
-               {"actorLabel", route_source == "SCHEDULE" ? "Schedule" : (user ? user->name : "You")},
-               {"taskId", task["id"]},
-               {"title", task["title"]},
-               {"body", input},
-               {"payload", payload}});
+    Json message = {{"eventType", "USER_MESSAGE"},
+                    {"actorKind", route_source == "SCHEDULE" ? "SYSTEM" : "USER"},
+                    {"taskId", task["id"]},
+                    {"title", task["title"]},
+                    {"body", input},
+                    {"payload", payload}};
+    // The user's own words carry no sender label: a label marks a teammate (or the scheduler)
+    // as the author, and only those can be trained from a message.
+    if (route_source == "SCHEDULE") message["actorLabel"] = "Schedule";
+    add_event(owner, session.body, message);
     return task;
   });
   if (on_task_ready) on_task_ready();

@@ -65,6 +65,7 @@ TEST_F(TasksTest, MessageRunsFromQueueToAiReply) {
   EXPECT_EQ(evs[0]["eventType"], "USER_MESSAGE");
   EXPECT_EQ(evs[0]["body"], "Summarize the supplier contract");
   EXPECT_EQ(evs[0]["taskId"], id);
+  EXPECT_FALSE(evs[0].contains("actorLabel"));  // the user is no teammate to be trained
   const Json& reply = evs[1];
   EXPECT_EQ(reply["eventType"], "AI_MESSAGE");
   EXPECT_EQ(reply["actorKind"], "AI_AGENT");
@@ -206,6 +207,15 @@ TEST_F(TasksTest, BrowserQaLeavesAReceiptAndToolResultsBecomeEvents) {
   EXPECT_EQ(last["payload"]["sourceUrls"][0], "http://127.0.0.1:9/login");
   EXPECT_EQ(traces(id).back()["traceType"], "TOOL_RESULT");
   EXPECT_EQ(api.post("/workspace/sessions/" + session + "/tool-result", Json::object()).status, 400);
+
+  // A receipt of a kind of work no task of the chat has is a chat event only.
+  std::size_t traces_before = traces(id).size();
+  Reply training = api.post("/workspace/sessions/" + session + "/tool-result",
+                            {{"title", "Mia remembered this"}, {"workPackageKind", "memory_training"}});
+  ASSERT_EQ(training.status, 201) << training.raw;
+  EXPECT_TRUE(training.data()["taskId"].is_null());
+  EXPECT_FALSE(events().back().contains("taskId"));
+  EXPECT_EQ(traces(id).size(), traces_before);
 }
 
 TEST_F(TasksTest, BadTaskBodiesAreRefused) {

@@ -9,6 +9,7 @@
 
 #include "common/clock.h"
 #include "common/ids.h"
+#include "http/peer_owner.h"
 #include "http/routes.h"
 #include "http/socket_activation.h"
 
@@ -243,8 +244,12 @@ struct HttpServer::Impl {
     http.set_keep_alive_max_count(100);
     // Idle keep-alive connections hold a worker until this passes, also when stopping.
     http.set_keep_alive_timeout(2);
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
       request_started = std::chrono::steady_clock::now();
+      if (check_peer(req.remote_addr, req.remote_port, req.local_port) == PeerCheck::OtherUser) {
+        write_error(res, 403, "OTHER_USER", "This workspace server serves only the user who started it");
+        return httplib::Server::HandlerResponse::Handled;
+      }
       return httplib::Server::HandlerResponse::Unhandled;
     });
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import { localText, useAppStore } from '../core';
 import { Announcer } from './Announcer';
 import {
@@ -13,6 +13,7 @@ import { Navigation } from './Navigation';
 import { activeTabFor, type NavTab, type TabId } from './navigation';
 import { NotificationsDrawer } from './NotificationsDrawer';
 import { PendingTabPage } from './PendingTabPage';
+import { lazyView } from './lazyView';
 import { WorkspaceDrawers } from './WorkspaceDrawers';
 import { navigate, useRoutePath } from './router';
 import { SettingsDrawer } from './SettingsDrawer';
@@ -21,6 +22,8 @@ import { TitleBar } from './TitleBar';
 import { registerToastAccess } from './toasts';
 import { useMediaQuery, WIDE_QUERY } from './useMediaQuery';
 import './Layout.css';
+
+const RemindersBanner = lazyView(() => import('../team/RemindersBanner'), 'RemindersBanner');
 
 export function Layout({ children }: { children: ReactNode }) {
   const locale = useAppStore((s) => s.locale);
@@ -55,6 +58,9 @@ export function Layout({ children }: { children: ReactNode }) {
       <Announcer />
       <TitleBar />
       {/* The in-flight tasks bar, the recent activity panel and the reminders banner go here. */}
+      <Suspense fallback={null}>
+        <RemindersBanner />
+      </Suspense>
       <main
         ref={main}
         id="main"

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "connectors/connectors.h"
 #include "http/server.h"
 #include "schedules/scheduler.h"
 #include "store/store.h"
@@ -24,6 +26,9 @@ struct Options {
   bool log_requests = true;
   bool run_scheduler = true;
   std::size_t max_upload_bytes = 50u * 1024 * 1024;
+  int clock_offset_seconds = 0;  // moves the server's clock (tests, demonstrations)
+  // Connector providers with their OAuth clients; nothing: read from the environment.
+  std::optional<std::vector<ConnectorProvider>> connector_providers;
 };
 
 // Parses the command line (without the program name). On failure returns the message.
@@ -55,6 +60,7 @@ class App {
   std::unique_ptr<Workspace> workspace_;
   std::unique_ptr<TeamWorker> worker_;
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Connectors> connectors_;
   std::unique_ptr<HttpServer> http_;
 };
 

@@ -14,6 +14,7 @@ const BossBriefPage = lazyView(() => import('../team/BossBriefPage'), 'BossBrief
 const TeamGrowthPage = lazyView(() => import('../team/TeamGrowthPage'), 'TeamGrowthPage');
 const MePage = lazyView(() => import('../team/MePage'), 'MePage');
 const ApprovalsPage = lazyView(() => import('../team/ApprovalsPage'), 'ApprovalsPage');
+const SessionInfoPage = lazyView(() => import('../team/SessionInfoPage'), 'SessionInfoPage');
 
 export function AppRoutes() {
   const path = useRoutePath();
@@ -40,7 +41,7 @@ export function AppRoutes() {
       case 'approvals':
         return <ApprovalsPage />;
       case 'session-info':
-        return <ScreenPlaceholder title={t('Chat Info', '聊天信息')} />;
+        return <SessionInfoPage key={route.sessionId} sessionId={route.sessionId} />;
       case 'unknown':
         return <ScreenPlaceholder title={t('Nothing at this address', '这个地址没有内容')} />;
     }

@@ -1,4 +1,5 @@
 import { Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
+import { ActivityPanel, TaskAuditHost, TaskBar } from '../chats';
 import { localText, useAppStore } from '../core';
 import { Announcer } from './Announcer';
 import {
@@ -58,6 +59,8 @@ export function Layout({ children }: { children: ReactNode }) {
       <Announcer />
       <TitleBar />
       {/* The in-flight tasks bar, the recent activity panel and the reminders banner go here. */}
+      <TaskBar />
+      <ActivityPanel />
       <Suspense fallback={null}>
         <RemindersBanner />
       </Suspense>
@@ -82,6 +85,7 @@ export function Layout({ children }: { children: ReactNode }) {
       <SettingsDrawer />
       <NotificationsDrawer />
       <WorkspaceDrawers />
+      <TaskAuditHost />
     </div>
   );
 }

@@ -43,8 +43,11 @@ Json list_sessions(RequestContext& ctx) {
   int limit = ctx.query_int("limit", 80, 1, 500);
   std::string project = ctx.query("projectId");
   std::vector<Json> sessions;
+  // Archived chats leave the main list; `includeArchived=true` lists them too.
+  bool with_archived = ctx.query_flag("includeArchived");
   for (auto& d : ctx.store().list("session", ctx.user_id, std::nullopt)) {
     if (deleted(d)) continue;
+    if (!with_archived && text_of(d.body, "status") == "ARCHIVED") continue;
     if (!project.empty() && text_of(d.body, "projectId") != project) continue;
     sessions.push_back(public_view(d.body));
   }

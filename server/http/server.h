@@ -19,11 +19,14 @@ struct HttpConfig {
   bool log_requests = true;
 };
 
+class Connectors;
+
 // What the routes work on.
 struct Services {
   Workspace& workspace;
   Scheduler& scheduler;
   HttpConfig config;
+  Connectors* connectors = nullptr;
 };
 
 class Router;

@@ -539,6 +539,11 @@ Json Workspace::create_approval(const std::string& owner, const Json& task, cons
               {"actionType", text_of(fields, "actionType", "TASK_CONFIRMATION")},
               {"createdAt", now},
               {"updatedAt", now}};
+    // A workflow's human step names the step and the people who decide.
+    for (const char* key : {"workflowNodeKey", "targetUserIds", "targetLabels"}) {
+      if (fields.contains(key)) a[key] = fields[key];
+    }
+    if (fields.contains("workflowNodeKey")) a["title"] = text_of(fields, "title");
     Json event =
         add_event(owner, session.body,
                   {{"eventType", "APPROVAL_REQUESTED"},

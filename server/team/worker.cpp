@@ -6,7 +6,9 @@
 #include "common/api_error.h"
 #include "common/clock.h"
 #include "team/company_goals.h"
+#include "team/followups.h"
 #include "team/tuning.h"
+#include "team/workflow_gate.h"
 
 namespace zarnu::server {
 namespace {
@@ -294,15 +296,19 @@ void TeamWorker::run_step(Doc& doc) {
         std::string title = gate.is_object() ? text_of(gate, "approvalTitle", "Approval needed") : "Approval needed";
         Doc project = workspace_.require("project", text_of(task, "projectId"), owner);
         const Profession& prof = profession_of_project(project.body);
-        workspace_.create_approval(
-            owner, task,
-            {{"summary", "Confirm before " + who.name + " continues: " + excerpt(text_of(task, "title"), 80)},
-             {"context", excerpt(input, 400)},
-             {"riskLevel", kind == "human_confirm" || gate.is_object() ? "MEDIUM" : "HIGH"},
-             {"agentName", who.name},
-             {"agentId", who.id},
-             {"title", title},
-             {"professionLabel", std::string(prof.label_en) + " · " + prof.label_zh}});
+        Json fields = {{"summary", "Confirm before " + who.name + " continues: " + excerpt(text_of(task, "title"), 80)},
+                       {"context", excerpt(input, 400)},
+                       {"riskLevel", kind == "human_confirm" || gate.is_object() ? "MEDIUM" : "HIGH"},
+                       {"agentName", who.name},
+                       {"agentId", who.id},
+                       {"title", title},
+                       {"professionLabel", std::string(prof.label_en) + " · " + prof.label_zh}};
+        if (gate.is_object()) {
+          run_steps_before_gate(workspace_, owner, task, session.body, gate);
+          fields.update(gate_approval_fields(gate, excerpt(text_of(task, "title"), 80)));
+          title = fields["title"].get<std::string>();
+        }
+        workspace_.create_approval(owner, task, fields);
         workspace_.add_trace(owner, task,
                              {{"traceType", "ACTION_APPROVAL"},
                               {"status", "PENDING"},
@@ -333,6 +339,7 @@ void TeamWorker::run_step(Doc& doc) {
                             {"taskId", task["id"]},
                             {"body", text},
                             {"payload", payload}});
+      write_followups(workspace_, owner, session.body, task, who.id, who.name, zh);
       std::string output = text;
       auto agents = workspace_.active_agents(owner, text_of(task, "sessionId"));
       if (wants_review(kind) && agents.size() > 1) {

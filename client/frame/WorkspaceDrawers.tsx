@@ -1,6 +1,7 @@
 import { Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { localText, useAppStore, type Locale } from '../core';
 import { ClosedDrawerReads } from '../team/drawerQueries';
+import { TeamDrawerReads } from '../team/workspaceQueries';
 import { DrawerFrame } from './DrawerFrame';
 import { InlineStatusBox } from './InlineStatusBox';
 import { lazyView } from './lazyView';
@@ -120,6 +121,7 @@ export function WorkspaceDrawers() {
   return (
     <>
       <ClosedDrawerReads />
+      <TeamDrawerReads />
       {DRAWERS.map(({ key, title, titleZh, width, body: Body, subtitle }) => (
         <DrawerFrame
           key={key}

@@ -1,8 +1,6 @@
-import { useQuery } from '@tanstack/react-query';
 import { localText, ProfessionCatalogue, useAppStore, type Profession } from '../core';
-import { workspaceApi } from './workspaceApi';
 import { teammateFor } from './growthRules';
-import { workspaceKeys, useChatAgents } from './workspaceQueries';
+import { useChatAgents, useMembersHome } from './workspaceQueries';
 import './tones.css';
 import './WorkspaceScreens.css';
 
@@ -10,10 +8,7 @@ import './WorkspaceScreens.css';
 function useCurrentProfession(): Profession | undefined {
   const url = useAppStore((s) => s.backendUrl);
   const projectId = useAppStore((s) => s.currentProjectId);
-  const home = useQuery({
-    queryKey: workspaceKeys.membersHome,
-    queryFn: () => workspaceApi.workspaceHome(url),
-  });
+  const home = useMembersHome(url);
   const project = home.data?.projects.find((p) => p.id === projectId);
   return project ? ProfessionCatalogue.byId(project.professionId) : undefined;
 }

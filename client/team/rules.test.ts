@@ -9,6 +9,7 @@ import type {
   WorkspaceTask,
 } from '../core';
 import { ProfessionCatalogue } from '../core';
+import { testTask } from '../chats/testing/tasks';
 import { newApprovalAlerts, partitionApprovals, riskOf } from './approvalRules';
 import { outputsLine } from './briefRules';
 import {
@@ -25,23 +26,7 @@ import { aiPeople, avatarLetter, connectorFigures, conversationsThisMonth } from
 import { startOfLocalDay, startOfLocalWeek } from './periods';
 import { chooseReminder, reminderDestination } from './reminderRules';
 
-function task(id: string, status: WorkspaceTask['status']): WorkspaceTask {
-  return {
-    id,
-    projectId: 'p1',
-    sessionId: 's1',
-    agentId: null,
-    title: id,
-    status,
-    inputText: null,
-    outputText: null,
-    outputJson: null,
-    routeSource: null,
-    startedAt: null,
-    finishedAt: null,
-    createdAt: '2026-01-01T00:00:00.000Z',
-  };
-}
+const task = (id: string, status: WorkspaceTask['status']) => testTask({ id, status });
 
 function agent(agentId: string, fields: Partial<SessionAgent> = {}): SessionAgent {
   return { agentId, name: agentId, avatar: 'A', state: 'idle', ...fields };

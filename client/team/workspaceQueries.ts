@@ -2,6 +2,8 @@
 // keys are shared with other screens (the frame's warm-up, the chats), so they are spelled here
 // once.
 import { useQuery } from '@tanstack/react-query';
+import { useAppStore } from '../core';
+import { drawerKeys } from './drawerQueries';
 import { workspaceApi } from './workspaceApi';
 
 type Id = string | null;
@@ -30,7 +32,7 @@ export const workspaceKeys = {
   members: (url: string) => ['workspace-members', url] as const,
   librarySummary: (url: string) => ['agent-library-summary', url] as const,
   notifications: (url: string) => ['notifications', url] as const,
-  connectorProviders: (url: string) => ['native-connectors-providers', url] as const,
+  connectorProviders: drawerKeys.connectorProviders,
   companyGoals: (url: string, projectId: Id) => ['native-company-goals', url, projectId] as const,
   reminders: ['reminders'] as const,
 };
@@ -50,4 +52,25 @@ export function useChatAgents(url: string, sessionId: Id) {
     queryFn: () => workspaceApi.agentBoard(url, sessionId ?? ''),
     enabled: !!sessionId,
   });
+}
+
+/** The workspace home as the members drawer reads it (for the current project's profession). */
+export function useMembersHome(url: string) {
+  return useQuery({
+    queryKey: workspaceKeys.membersHome,
+    queryFn: () => workspaceApi.workspaceHome(url),
+  });
+}
+
+/**
+ * The reads of the team activity and members drawers, kept running while the drawers are
+ * closed so they open on current data. Draws nothing.
+ */
+export function TeamDrawerReads(): null {
+  const url = useAppStore((s) => s.backendUrl);
+  const sessionId = useAppStore((s) => s.currentSessionId);
+  useTeamActivity(url);
+  useMembersHome(url);
+  useChatAgents(url, sessionId);
+  return null;
 }

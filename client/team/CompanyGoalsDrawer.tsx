@@ -11,6 +11,7 @@ import {
 import { workspaceApi } from './workspaceApi';
 import { errorText, InlineStatusBox, SettingSection, useToast } from './frameAccess';
 import { goalsEdits, PRIORITY_STATUSES, profileChanged, withNewEntry } from './goalsEditing';
+import { drawerKeys } from './drawerQueries';
 import { workspaceKeys } from './workspaceQueries';
 import './WorkspaceScreens.css';
 
@@ -81,7 +82,7 @@ export function CompanyGoalsDrawer() {
       edit(saved);
       await Promise.all([
         cache.invalidateQueries({ queryKey: ['native-company-goals'] }),
-        cache.invalidateQueries({ queryKey: ['native-memory-items', url, projectId] }),
+        cache.invalidateQueries({ queryKey: drawerKeys.memory(url, projectId) }),
         cache.invalidateQueries({ queryKey: ['session-detail', url, sessionId] }),
       ]);
       toast.success(t('Company goals saved', '公司目标已保存'));

@@ -21,8 +21,9 @@ export interface EntranceRowProps {
   onClick(): void;
 }
 
-// A full-width row leading somewhere: the Discover and Me pages are lists of these. The whole
-// row is one button named by its label alone; the sub-line and the value describe it.
+// A full-width row leading somewhere: the Discover and Me pages are lists of these. The button
+// itself holds only the label, so its name is what it shows; it stretches over the whole row,
+// and the sub-line and value describe it.
 export function EntranceRow({
   icon,
   tint,
@@ -39,21 +40,24 @@ export function EntranceRow({
   const id = useId();
   const described = [sub ? `${id}-sub` : '', value ? `${id}-value` : ''].filter(Boolean).join(' ');
   return (
-    <button
-      type="button"
-      className={`zw-entrance${danger ? ' zw-entrance--danger' : ''}`}
-      title={label}
-      aria-label={label}
-      aria-describedby={described || undefined}
-      disabled={disabled}
-      onClick={onClick}
+    <div
+      className={`zw-entrance${danger ? ' zw-entrance--danger' : ''}${disabled ? ' zw-entrance--disabled' : ''}`}
       data-testid={testId}
     >
       <span className={`zw-entrance__icon zw-tint--${tint}`} aria-hidden="true">
         {icon}
       </span>
       <span className="zw-entrance__text">
-        <span className="zw-entrance__label">{label}</span>
+        <button
+          type="button"
+          className="zw-entrance__button"
+          title={label}
+          aria-describedby={described || undefined}
+          disabled={disabled}
+          onClick={onClick}
+        >
+          {label}
+        </button>
         {sub ? (
           <span className="zw-two-lines" id={`${id}-sub`}>
             {sub}
@@ -75,6 +79,6 @@ export function EntranceRow({
           ›
         </span>
       ) : null}
-    </button>
+    </div>
   );
 }

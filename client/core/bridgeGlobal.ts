@@ -5,6 +5,17 @@ export interface DragDropEvent {
   paths: string[];
 }
 
+export interface ShellNotification {
+  id: string;
+  title: string;
+  body?: string;
+}
+
+export interface NotificationEvent {
+  id: string;
+  action: 'activated' | string;
+}
+
 export interface ZarnuShellBridge {
   version: string;
   /** The server given with --backend, if any. */
@@ -14,6 +25,9 @@ export interface ZarnuShellBridge {
   invoke(name: string, args?: object): Promise<unknown>;
   setTitle(title: string): Promise<void>;
   onDragDrop(handler: (e: DragDropEvent) => void): () => void;
+  /** Shells before desktop notifications lack these two. */
+  notify?(notification: ShellNotification): Promise<unknown>;
+  onNotification?(handler: (e: NotificationEvent) => void): () => void;
 }
 
 declare global {

@@ -108,6 +108,7 @@ export {
 // Workspace operations
 export * from './operations/sessions';
 export * from './operations/resources';
+export * from './operations/insights';
 export { WorkspaceApi } from './operations/catalogue';
 
 // Native bridge
@@ -126,3 +127,10 @@ export {
   uploadDroppedFiles,
 } from './nativeBridge';
 export type { PingResult, ScreenshotResult, UploadArgs, UploadResult } from './nativeBridge';
+export {
+  desktopNotificationsAvailable,
+  pageOutOfSight,
+  showDesktopNotification,
+  subscribeNotificationActivations,
+} from './desktopNotifications';
+export type { NotificationEvent, ShellNotification } from './desktopNotifications';

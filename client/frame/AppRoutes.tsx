@@ -3,13 +3,17 @@ import { ChatsPage } from '../chats';
 import { localText, useAppStore } from '../core';
 import { matchRoute } from './routes';
 import { useRoutePath } from './router';
-import { MePlaceholder } from './MePlaceholder';
 import { ScreenPlaceholder } from './ScreenPlaceholder';
 import { lazyView } from './lazyView';
 
 // Screens beyond the chats load by route (see lazyView): declare them here, draw them below.
 const TeamPage = lazyView(() => import('../team/TeamPage'), 'TeamPage');
 const MemberPage = lazyView(() => import('../team/MemberPage'), 'MemberPage');
+const DiscoverPage = lazyView(() => import('../team/DiscoverPage'), 'DiscoverPage');
+const BossBriefPage = lazyView(() => import('../team/BossBriefPage'), 'BossBriefPage');
+const TeamGrowthPage = lazyView(() => import('../team/TeamGrowthPage'), 'TeamGrowthPage');
+const MePage = lazyView(() => import('../team/MePage'), 'MePage');
+const ApprovalsPage = lazyView(() => import('../team/ApprovalsPage'), 'ApprovalsPage');
 const SessionInfoPage = lazyView(() => import('../team/SessionInfoPage'), 'SessionInfoPage');
 
 export function AppRoutes() {
@@ -27,15 +31,15 @@ export function AppRoutes() {
       case 'member':
         return <MemberPage memberId={route.memberId} />;
       case 'discover':
-        return <ScreenPlaceholder title={t('Discover', '发现')} />;
+        return <DiscoverPage />;
       case 'boss-brief':
-        return <ScreenPlaceholder title={t('Boss Brief', '老板简报')} />;
+        return <BossBriefPage />;
       case 'team-growth':
-        return <ScreenPlaceholder title={t('Team Growth', '团队成长')} />;
+        return <TeamGrowthPage />;
       case 'me':
-        return <MePlaceholder />;
+        return <MePage />;
       case 'approvals':
-        return <ScreenPlaceholder title={t('Approvals', '待确认')} />;
+        return <ApprovalsPage />;
       case 'session-info':
         return <SessionInfoPage key={route.sessionId} sessionId={route.sessionId} />;
       case 'unknown':

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import { ActivityPanel, TaskAuditHost, TaskBar } from '../chats';
 import { localText, useAppStore } from '../core';
 import { Announcer } from './Announcer';
@@ -14,6 +14,7 @@ import { Navigation } from './Navigation';
 import { activeTabFor, type NavTab, type TabId } from './navigation';
 import { NotificationsDrawer } from './NotificationsDrawer';
 import { PendingTabPage } from './PendingTabPage';
+import { lazyView } from './lazyView';
 import { WorkspaceDrawers } from './WorkspaceDrawers';
 import { navigate, useRoutePath } from './router';
 import { SettingsDrawer } from './SettingsDrawer';
@@ -22,6 +23,8 @@ import { TitleBar } from './TitleBar';
 import { registerToastAccess } from './toasts';
 import { useMediaQuery, WIDE_QUERY } from './useMediaQuery';
 import './Layout.css';
+
+const RemindersBanner = lazyView(() => import('../team/RemindersBanner'), 'RemindersBanner');
 
 export function Layout({ children }: { children: ReactNode }) {
   const locale = useAppStore((s) => s.locale);
@@ -58,6 +61,9 @@ export function Layout({ children }: { children: ReactNode }) {
       {/* The in-flight tasks bar, the recent activity panel and the reminders banner go here. */}
       <TaskBar />
       <ActivityPanel />
+      <Suspense fallback={null}>
+        <RemindersBanner />
+      </Suspense>
       <main
         ref={main}
         id="main"

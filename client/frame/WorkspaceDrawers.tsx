@@ -1,6 +1,7 @@
 import { Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { localText, useAppStore, type Locale } from '../core';
 import { ClosedDrawerReads } from '../team/drawerQueries';
+import { TeamDrawerReads } from '../team/workspaceQueries';
 import { DrawerFrame } from './DrawerFrame';
 import { InlineStatusBox } from './InlineStatusBox';
 import { lazyView } from './lazyView';
@@ -22,6 +23,9 @@ const loadMemory = () => import('../team/MemoryDrawer');
 const loadOutputs = () => import('../team/OutputsDrawer');
 const loadConnectors = () => import('../team/ConnectorsDrawer');
 const loadSchedules = () => import('../team/SchedulesDrawer');
+const loadTeamActivity = () => import('../team/TeamActivityDrawer');
+const loadMembers = () => import('../team/MembersDrawer');
+const loadCompanyGoals = () => import('../team/CompanyGoalsDrawer');
 
 // The drawers of the workspace screens, opened by key (`setOpenDrawer`). A drawer without a
 // body yet still opens with its title.
@@ -42,8 +46,22 @@ const DRAWERS: readonly WorkspaceDrawer[] = [
     body: lazyView(loadOutputs, 'OutputsDrawer'),
     subtitle: lazyView(loadOutputs, 'OutputsSubtitle'),
   },
-  { key: 'neural', title: 'Team activity', titleZh: '团队动态', width: 380 },
-  { key: 'members', title: 'Members', titleZh: '成员', width: 380 },
+  {
+    key: 'neural',
+    title: 'Team activity',
+    titleZh: '团队动态',
+    width: 380,
+    body: lazyView(loadTeamActivity, 'TeamActivityDrawer'),
+    subtitle: lazyView(loadTeamActivity, 'TeamActivitySubtitle'),
+  },
+  {
+    key: 'members',
+    title: 'Members',
+    titleZh: '成员',
+    width: 380,
+    body: lazyView(loadMembers, 'MembersDrawer'),
+    subtitle: lazyView(loadMembers, 'MembersSubtitle'),
+  },
   {
     key: 'templates',
     title: 'Templates',
@@ -52,7 +70,14 @@ const DRAWERS: readonly WorkspaceDrawer[] = [
     subtitle: ['Reusable prompts and workflows', '复用提示词与流程'],
     body: lazyView(() => import('../chats/TemplatesDrawer'), 'TemplatesDrawer'),
   },
-  { key: 'company', title: 'Company goals', titleZh: '公司目标', width: 380 },
+  {
+    key: 'company',
+    title: 'Company goals',
+    titleZh: '公司目标',
+    width: 380,
+    body: lazyView(loadCompanyGoals, 'CompanyGoalsDrawer'),
+    subtitle: lazyView(loadCompanyGoals, 'CompanyGoalsSubtitle'),
+  },
   {
     key: 'connectors',
     title: 'Connected tools',
@@ -96,6 +121,7 @@ export function WorkspaceDrawers() {
   return (
     <>
       <ClosedDrawerReads />
+      <TeamDrawerReads />
       {DRAWERS.map(({ key, title, titleZh, width, body: Body, subtitle }) => (
         <DrawerFrame
           key={key}

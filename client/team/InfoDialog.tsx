@@ -8,10 +8,12 @@ interface Props {
   /** The field or buttons of the dialog; the first focusable control takes the focus. */
   children: ReactNode;
   testId?: string;
+  /** On narrow layouts the dialog sits at the bottom of the screen, as a sheet. */
+  sheetWhenNarrow?: boolean;
 }
 
 /** A small modal dialog over the page: Escape and the backdrop close it. */
-export function InfoDialog({ title, text, onClose, children, testId }: Props) {
+export function InfoDialog({ title, text, onClose, children, testId, sheetWhenNarrow }: Props) {
   const titleId = useId();
   const textId = useId();
   const panel = useRef<HTMLDivElement>(null);
@@ -26,7 +28,7 @@ export function InfoDialog({ title, text, onClose, children, testId }: Props) {
   }, []);
 
   return (
-    <div className="zt-dialog">
+    <div className={sheetWhenNarrow ? 'zt-dialog zt-dialog--sheet' : 'zt-dialog'}>
       <div className="zt-dialog__backdrop" aria-hidden="true" onClick={onClose} />
       <div
         ref={panel}

@@ -237,6 +237,7 @@ struct HttpServer::Impl {
     register_session_routes(router);
     register_task_routes(router);
     register_resource_routes(router);
+    register_insight_routes(router);
     register_connector_routes(router);
 
     http.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(32).release(); };

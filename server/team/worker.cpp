@@ -5,6 +5,7 @@
 
 #include "common/api_error.h"
 #include "common/clock.h"
+#include "team/company_goals.h"
 #include "team/followups.h"
 #include "team/tuning.h"
 #include "team/workflow_gate.h"
@@ -247,6 +248,8 @@ void TeamWorker::run_step(Doc& doc) {
                             {"title", who.name + " worked on the request"},
                             {"inputSummary", excerpt(input.empty() ? text_of(task, "title") : input, 200)},
                             {"metadata", {{"model", "zarnu-team-sim"}, {"tokens", tokens}}}});
+      if (auto goals = company_goals_trace(store, owner, text_of(task, "projectId"), who.id))
+        workspace_.add_trace(owner, task, *goals);
       bool browser = kind == "browser_qa" || input.rfind("/browser_qa", 0) == 0;
       if (browser) {
         std::string url = target_url_of(input);

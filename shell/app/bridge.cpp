@@ -17,6 +17,8 @@ std::string not_allowed(std::string_view window, std::string_view call) {
   return "`" + std::string(call) + "` is not allowed for window `" + std::string(window) + "`";
 }
 
+void Bridge::add_window_call(std::string name, WindowCall call) { window_calls_[std::move(name)] = std::move(call); }
+
 void Bridge::handle_page_call(platform::Window& window, platform::PageCall call, const platform::PageReply& reply) {
   if (!permissions_.allows(window.label(), call.name)) {
     reply(Result<Json>::failure(not_allowed(window.label(), call.name)));
@@ -30,6 +32,10 @@ void Bridge::handle_page_call(platform::Window& window, platform::PageCall call,
     }
     auto set = window.set_title(title.value());
     reply(set ? Result<Json>(Json(nullptr)) : Result<Json>::failure(set.error()));
+    return;
+  }
+  if (auto facility = window_calls_.find(call.name); facility != window_calls_.end()) {
+    reply(facility->second(window, call.args.is_object() ? call.args : Json::object()));
     return;
   }
   invoke_command(window.label(), call.name, std::move(call.args), reply);

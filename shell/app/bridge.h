@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ class Bridge {
   Bridge(std::shared_ptr<const commands::Registry> registry, PermissionSet permissions,
          std::shared_ptr<platform::Executor> executor);
 
+  // A facility of the window itself (not a command): runs on the event-loop thread.
+  using WindowCall = std::function<Result<platform::Json>(platform::Window& window, const platform::Json& args)>;
+  // Adds the window facility `name`; windows still need the permission to call it.
+  void add_window_call(std::string name, WindowCall call);
+
   // A call from the page of `window`, on the event-loop thread; `reply` is called there too.
   void handle_page_call(platform::Window& window, platform::PageCall call, const platform::PageReply& reply);
 
@@ -31,6 +37,7 @@ class Bridge {
   std::shared_ptr<const commands::Registry> registry_;
   PermissionSet permissions_;
   std::shared_ptr<platform::Executor> executor_;
+  std::map<std::string, WindowCall, std::less<>> window_calls_;
 };
 
 // The text of a refused call.

@@ -29,6 +29,7 @@ PermissionSet default_permissions() {
   const std::string main(main_window_label);
   for (const auto& name : native_command_names()) permissions.grant(main, name);
   permissions.grant(main, std::string(set_title_call));
+  permissions.grant(main, std::string(notify_call));
   return permissions;
 }
 

@@ -25,6 +25,8 @@ inline constexpr std::string_view toggle_shortcut = "Super+Shift+Y";
 inline constexpr std::string_view dev_server_url = "http://localhost:1420";
 // The page's call for the shell's own "set title" window facility.
 inline constexpr std::string_view set_title_call = "window:set_title";
+// The page's call for a desktop notification (shown while the window is hidden or unfocused).
+inline constexpr std::string_view notify_call = "window:notify";
 inline constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 // The systemd user unit through which an installed zarnu-server listens.
 inline constexpr std::string_view local_server_unit = "zarnu-server.socket";
@@ -59,7 +61,8 @@ struct AppConfig {
   std::string shortcut;
 };
 
-// The main window may call the native commands and set its own title; nothing else.
+// The main window may call the native commands, set its own title and show desktop
+// notifications; nothing else.
 PermissionSet default_permissions();
 
 // Everything start-up needs, built once before the application exists.

@@ -10,6 +10,7 @@
 #include "config.h"
 #include "data_dir.h"
 #include "main_window.h"
+#include "notifications.h"
 #include "registry.h"
 
 namespace zarnu::app {
@@ -106,6 +107,10 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
   if (!made) return fatal(made.error());
   platform::Platform& platform = *made.value();
   bridge = std::make_unique<Bridge>(registry, context.permissions, made.value());
+  bridge->add_window_call(std::string(notify_call),
+                          [&platform](platform::Window& window, const platform::Json& call_args) {
+                            return notify_from_page(platform, window, call_args);
+                          });
 
   auto exit_code = platform.run(
       [&]() -> Result<Unit> {

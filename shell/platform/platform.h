@@ -33,6 +33,14 @@ struct WindowDefinition {
 
 enum class Attention { informational, critical };
 
+// A message shown by the desktop outside the window. `id` is the page's own key for it,
+// handed back when the user activates the notification.
+struct DesktopNotification {
+  std::string id;
+  std::string title;
+  std::string body;  // plain text
+};
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -45,6 +53,13 @@ class Window {
   virtual Result<bool> is_visible() = 0;
   virtual Result<Unit> request_attention(Attention level) = 0;
   virtual Result<Unit> set_title(const std::string& title) = 0;
+  // Whether the window holds the keyboard focus; a platform that cannot tell fails.
+  virtual Result<bool> is_active() { return Result<bool>::failure("the focus state is unknown"); }
+  // Hands a message to the page's bridge (an activated notification, say).
+  virtual Result<Unit> send_to_page(const Json& message) {
+    (void)message;
+    return Result<Unit>::failure("this window has no page to tell");
+  }
 };
 
 enum class KeyState { pressed, released };
@@ -100,6 +115,15 @@ class Platform : public Executor {
   // Asks the session's service manager to start one of the user's units (the local workspace
   // server's socket). Fails when the session has no service manager or the unit cannot start.
   virtual Result<Unit> start_user_unit(const std::string& unit) = 0;
+
+  // Shows a desktop notification. `on_activated` runs on the event-loop thread, with the
+  // notification's id, when the user activates it.
+  virtual Result<Unit> show_notification(const DesktopNotification& notification,
+                                         std::function<void(const std::string& id)> on_activated) {
+    (void)notification;
+    (void)on_activated;
+    return Result<Unit>::failure("desktop notifications are not available");
+  }
 
   // On the event-loop thread, once, after `delay`.
   virtual void run_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;

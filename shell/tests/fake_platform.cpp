@@ -50,6 +50,18 @@ Result<Unit> FakeWindow::set_title(const std::string& text) {
   return r;
 }
 
+Result<bool> FakeWindow::is_active() {
+  auto r = request("is_active");
+  if (!r) return Result<bool>::failure(r.error());
+  return visible && active;
+}
+
+Result<Unit> FakeWindow::send_to_page(const platform::Json& message) {
+  auto r = request("send_to_page");
+  if (r) page_messages.push_back(message);
+  return r;
+}
+
 platform::Window* FakePlatform::find_window(std::string_view label) {
   auto it = windows.find(label);
   return it == windows.end() ? nullptr : it->second.get();
@@ -115,6 +127,15 @@ Result<int> FakePlatform::run(std::function<Result<Unit>()> setup, std::function
   activate_again = std::move(activated_again);
   if (during_run) during_run(*this);
   return exit_code_of_run;
+}
+
+Result<Unit> FakePlatform::show_notification(const platform::DesktopNotification& notification,
+                                             std::function<void(const std::string& id)> on_activated) {
+  log.push_back("show_notification " + notification.id);
+  if (notifications_fail) return Result<Unit>::failure("no notification server");
+  notifications.push_back(notification);
+  notification_activated = std::move(on_activated);
+  return Unit{};
 }
 
 FakeWindow& FakePlatform::add_window(const std::string& label) {

@@ -28,9 +28,13 @@ class FakeWindow : public platform::Window {
   Result<bool> is_visible() override;
   Result<Unit> request_attention(platform::Attention level) override;
   Result<Unit> set_title(const std::string& title) override;
+  Result<bool> is_active() override;
+  Result<Unit> send_to_page(const platform::Json& message) override;
 
   platform::WindowDefinition definition;
   bool visible = false;
+  bool active = false;
+  std::vector<platform::Json> page_messages;
   bool minimized = false;
   std::string title;
   std::set<std::string> failing;  // request names that fail, e.g. "show", "is_visible"
@@ -60,6 +64,8 @@ class FakePlatform : public platform::Platform {
   bool request_exit(int code) override;
   [[noreturn]] void exit_now(int code) override;
   Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) override;
+  Result<Unit> show_notification(const platform::DesktopNotification& notification,
+                                 std::function<void(const std::string& id)> on_activated) override;
 
   FakeWindow& add_window(const std::string& label);
   FakeWindow* window(const std::string& label);
@@ -80,7 +86,11 @@ class FakePlatform : public platform::Platform {
   std::vector<std::function<void()>> background;
   std::vector<std::function<void()>> main_queue;
 
+  std::vector<platform::DesktopNotification> notifications;
+  std::function<void(const std::string&)> notification_activated;
+
   bool create_window_fails = false;
+  bool notifications_fail = false;
   bool shortcut_fails = false;
   bool tray_fails = false;
   bool exit_request_fails = false;

@@ -2,16 +2,23 @@
 // waiting for a toast.
 import type { Locator, Page } from 'playwright-core';
 
-/** Opens a workspace drawer from its entry on the Me page; resolves with the drawer's content. */
+/**
+ * Opens a workspace drawer from its entrance the way a user does (connectors and schedules from
+ * the Me page, memory and outputs from Discover); resolves with the drawer's content.
+ */
 export async function openDrawerFromMe(
   page: Page,
   drawer: 'connectors' | 'schedules' | 'memory' | 'artifacts',
 ): Promise<Locator> {
-  // Escape closes whichever drawer is open; the Me page sits under it.
+  // Escape closes whichever drawer is open; the page sits under it.
   await page.keyboard.press('Escape');
   await page.getByRole('dialog').waitFor({ state: 'detached' });
-  await page.evaluate(() => (window.location.hash = '#/me'));
-  await page.getByTestId(`native-me-open-${drawer}`).click();
+  const onDiscover = drawer === 'memory' || drawer === 'artifacts';
+  const route = onDiscover ? '#/discover' : '#/me';
+  await page.evaluate((hash) => (window.location.hash = hash), route);
+  await page
+    .getByTestId(onDiscover ? `discover-open-${drawer}` : `native-me-open-${drawer}`)
+    .click();
   const content = page.getByTestId(`native-${drawer}-drawer`);
   await content.waitFor({ timeout: 20_000 });
   return content;

@@ -1,5 +1,6 @@
 // The workspace operations grouped in one catalogue; every operation takes the server address first.
 import { authMe, loginWithLocalQa, loginWithPassword, signOut } from '../transport';
+import * as insights from './insights';
 import * as resources from './resources';
 import * as sessions from './sessions';
 
@@ -64,6 +65,8 @@ export const WorkspaceApi = {
   usageSummary: resources.usageSummary,
   notifications: resources.notifications,
   reminders: resources.reminders,
+  outputsSummary: insights.outputsSummary,
+  teamGrowth: insights.teamGrowth,
 } as const;
 
 export type WorkspaceApiCatalogue = typeof WorkspaceApi;

@@ -11,6 +11,7 @@
 
   const pending = new Map();
   const dragHandlers = new Set();
+  const notificationHandlers = new Set();
   let nextId = 1;
 
   function errorText(error) {
@@ -32,9 +33,8 @@
     });
   }
 
-  function deliverDrag(type, paths) {
-    const event = Object.freeze({ type: type, paths: Object.freeze(paths.slice()) });
-    Array.from(dragHandlers).forEach(function (handler) {
+  function deliver(handlers, event) {
+    Array.from(handlers).forEach(function (handler) {
       try {
         handler(event);
       } catch (error) {
@@ -46,6 +46,17 @@
     });
   }
 
+  function subscribe(handlers, handler, name) {
+    if (typeof handler !== 'function') throw new TypeError(name + ' expects a function');
+    const subscription = function (event) {
+      handler(event);
+    };
+    handlers.add(subscription);
+    return function unsubscribe() {
+      handlers.delete(subscription);
+    };
+  }
+
   function receive(message) {
     if (message.kind === 'reply') {
       const call = pending.get(message.id);
@@ -54,7 +65,9 @@
       if (message.ok) call.resolve(message.value);
       else call.reject(String(message.error));
     } else if (message.kind === 'drag') {
-      deliverDrag(message.type, message.paths);
+      deliver(dragHandlers, Object.freeze({ type: message.type, paths: Object.freeze(message.paths.slice()) }));
+    } else if (message.kind === 'notification') {
+      deliver(notificationHandlers, Object.freeze({ id: String(message.id), action: String(message.action) }));
     }
   }
 
@@ -74,14 +87,17 @@
         });
       },
       onDragDrop: function onDragDrop(handler) {
-        if (typeof handler !== 'function') throw new TypeError('onDragDrop expects a function');
-        const subscription = function (event) {
-          handler(event);
-        };
-        dragHandlers.add(subscription);
-        return function unsubscribe() {
-          dragHandlers.delete(subscription);
-        };
+        return subscribe(dragHandlers, handler, 'onDragDrop');
+      },
+      // Shown only while the window is hidden or unfocused; resolves with { shown }.
+      notify: function notify(notification) {
+        const n = notification || {};
+        const args = { id: String(n.id), title: String(n.title) };
+        if (n.body !== undefined && n.body !== null) args.body = String(n.body);
+        return send('window:notify', args);
+      },
+      onNotification: function onNotification(handler) {
+        return subscribe(notificationHandlers, handler, 'onNotification');
       },
     }),
   });

@@ -20,6 +20,7 @@
 
 #include "asset_table.h"
 #include "gobject_ptr.h"
+#include "notifications.h"
 #include "tray.h"
 #include "web_window.h"
 #include "x11_shortcut.h"
@@ -117,7 +118,13 @@ class GtkPlatform : public Platform {
 
   Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) override;
 
+  Result<Unit> show_notification(const DesktopNotification& notification,
+                                 std::function<void(const std::string& id)> on_activated) override;
+
  private:
+  // The application's own bus connection once it is registered, else the session bus.
+  Result<GDBusConnection*> session_bus();
+
   static void on_activate(GApplication*, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   void serve(WebKitURISchemeRequest* request);
@@ -129,6 +136,8 @@ class GtkPlatform : public Platform {
   GObjectPtr<GdkPixbuf> icon_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::unique_ptr<Tray> tray_;
+  std::unique_ptr<DesktopNotifier> notifier_;
+  GObjectPtr<GDBusConnection> session_bus_;
   std::unique_ptr<X11Shortcut> shortcut_;
   std::function<Result<Unit>()> setup_;
   std::function<void()> activated_again_;
@@ -239,19 +248,24 @@ Result<ShortcutStatus> GtkPlatform::register_shortcut(const std::string& acceler
 #endif
 }
 
+Result<GDBusConnection*> GtkPlatform::session_bus() {
+  GApplication* application = G_APPLICATION(application_.get());
+  if (g_application_get_is_registered(application)) {
+    if (GDBusConnection* own = g_application_get_dbus_connection(application)) return own;
+  }
+  if (!session_bus_) {
+    g_autoptr(GError) error = nullptr;
+    session_bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (!session_bus_) return Result<GDBusConnection*>::failure(std::string("no D-Bus session bus: ") + error->message);
+  }
+  return session_bus_.get();
+}
+
 Result<Unit> GtkPlatform::create_tray(const TrayDefinition& definition, std::function<void(std::string_view)> on_menu,
                                       std::function<void(MouseButton, ButtonState)> on_click) {
-  GApplication* application = G_APPLICATION(application_.get());
-  GDBusConnection* connection =
-      g_application_get_is_registered(application) ? g_application_get_dbus_connection(application) : nullptr;
-  GObjectPtr<GDBusConnection> session;
-  if (!connection) {
-    g_autoptr(GError) error = nullptr;
-    session.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-    if (!session) return Result<Unit>::failure(std::string("tray: no D-Bus session bus: ") + error->message);
-    connection = session.get();
-  }
-  auto tray = Tray::create(connection, definition, std::move(on_menu), std::move(on_click));
+  auto connection = session_bus();
+  if (!connection) return Result<Unit>::failure("tray: " + connection.error());
+  auto tray = Tray::create(connection.value(), definition, std::move(on_menu), std::move(on_click));
   if (!tray) return Result<Unit>::failure(tray.error());
   tray_ = std::move(tray.value());
   return Unit{};
@@ -270,6 +284,17 @@ Result<Unit> GtkPlatform::start_user_unit(const std::string& unit) {
       g_variant_new("(ss)", unit.c_str(), "replace"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000,
       nullptr, &error);
   if (!job) return Result<Unit>::failure(std::string("cannot start ") + unit + ": " + error->message);
+  return Unit{};
+}
+
+Result<Unit> GtkPlatform::show_notification(const DesktopNotification& notification,
+                                            std::function<void(const std::string& id)> on_activated) {
+  if (!notifier_) {
+    auto connection = session_bus();
+    if (!connection) return Result<Unit>::failure(connection.error());
+    notifier_ = std::make_unique<DesktopNotifier>(connection.value(), options_.app_id);
+  }
+  notifier_->show(notification, std::move(on_activated));
   return Unit{};
 }
 
@@ -302,6 +327,7 @@ Result<int> GtkPlatform::run(std::function<Result<Unit>()> setup, std::function<
 
 void GtkPlatform::tear_down() {
   shortcut_.reset();
+  notifier_.reset();
   tray_.reset();
   windows_.clear();
   GApplication* application = G_APPLICATION(application_.get());

@@ -197,6 +197,17 @@ Result<Unit> WebWindow::set_title(const std::string& title) {
   return Unit{};
 }
 
+Result<bool> WebWindow::is_active() {
+  if (!window_) return Result<bool>::failure("the window is gone");
+  return static_cast<bool>(gtk_window_is_active(GTK_WINDOW(window_)));
+}
+
+Result<Unit> WebWindow::send_to_page(const Json& message) {
+  if (!window_) return Result<Unit>::failure("the window is gone");
+  channel_->send(message);
+  return Unit{};
+}
+
 void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   if (!self->view_) return;

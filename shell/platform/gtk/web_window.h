@@ -57,6 +57,8 @@ class WebWindow : public Window {
   Result<bool> is_visible() override;
   Result<Unit> request_attention(Attention level) override;
   Result<Unit> set_title(const std::string& title) override;
+  Result<bool> is_active() override;
+  Result<Unit> send_to_page(const Json& message) override;
 
   bool destroyed() const { return window_ == nullptr; }
 

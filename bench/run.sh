@@ -5,3 +5,5 @@ cd "$(dirname "$0")"
 
 upload/run.sh
 startup/run.sh
+first-screen/run.sh
+idle/run.sh

@@ -79,7 +79,9 @@ export function ChatHeader({ title, sessionId, agentCount }: Props) {
             aria-live="polite"
             data-testid="native-chat-presence"
           >
-            {presence.kind === 'working' && <span className="zc-pulse" aria-hidden="true" />}
+            {presence.kind === 'working' && (
+              <span className="zc-pulse z-pulse" aria-hidden="true" />
+            )}
             {presenceText}
           </span>
         </span>

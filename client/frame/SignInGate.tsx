@@ -131,7 +131,7 @@ export function SignInGate({ authenticated, onSignedIn, children }: SignInGatePr
         aria-live="polite"
         data-testid="native-auth-checking"
       >
-        <span className="z-auth-checking__spinner" aria-hidden="true" />
+        <span className="z-auth-checking__spinner z-spin" aria-hidden="true" />
         {localText('Checking sign-in status…', '正在确认登录状态…', locale)}
       </div>
     );

@@ -24,3 +24,6 @@ export { InlineStatusBox } from './InlineStatusBox';
 export { SegmentedChoice } from './SegmentedChoice';
 export { ScreenPlaceholder } from './ScreenPlaceholder';
 export { lazyView } from './lazyView';
+
+// Repeating motion: the shared classes of assets/styles.css, paused while nobody is looking.
+export { useBeat, useMotionAllowed } from './motion';

@@ -89,6 +89,12 @@ class GtkPlatform : public Platform {
     // One thread per call: commands may block for long (a server that never answers a
     // health check), and a fixed pool would let those starve the others.
     auto shared = std::make_shared<std::function<void()>>(std::move(task));
+    if (g_getenv("EXP_POOL")) {
+      static GThreadPool* pool = g_thread_pool_new([](gpointer data, gpointer) { auto* f = static_cast<std::shared_ptr<std::function<void()>>*>(data); (**f)(); delete f; }, nullptr, -1, FALSE, nullptr);
+      g_thread_pool_set_max_idle_time(60000);
+      g_thread_pool_push(pool, new std::shared_ptr<std::function<void()>>(shared), nullptr);
+      return;
+    }
     try {
       std::thread([shared] { (*shared)(); }).detach();
     } catch (const std::system_error&) {

@@ -1,4 +1,4 @@
-.PHONY: setup build run test bench fmt lint
+.PHONY: setup build run test test-package deb bench fmt lint
 
 setup:
 	scripts/setup.sh
@@ -11,6 +11,12 @@ run:
 
 test:
 	scripts/test.sh
+
+deb:
+	scripts/package-deb.sh
+
+test-package:
+	tests/package/run.sh
 
 bench: build
 	bench/run.sh

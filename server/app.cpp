@@ -7,8 +7,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/clock.h"
+
 namespace zarnu::server {
 namespace {
+
+constexpr int kMaxClockOffset = 10 * 366 * 24 * 3600;
 
 bool parse_int(const std::string& s, int lo, int hi, int& out) {
   try {
@@ -50,7 +54,7 @@ std::string parse_options(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--quiet") {
       o.log_requests = false;
     } else if (a == "--host" || a == "--db" || a == "--data-dir" || a == "--allow-origin" || a == "--port" ||
-               a == "--ai-delay-ms") {
+               a == "--ai-delay-ms" || a == "--clock-offset") {
       if (!value(v) || v.empty()) return a + " needs a value";
       if (a == "--host") o.host = v;
       if (a == "--db") o.db_path = v;
@@ -58,6 +62,8 @@ std::string parse_options(const std::vector<std::string>& args, Options& o) {
       if (a == "--allow-origin") o.extra_origins.push_back(v);
       if (a == "--port" && !parse_int(v, 0, 65535, o.port)) return "--port must be 0 to 65535";
       if (a == "--ai-delay-ms" && !parse_int(v, 0, 600000, o.ai_delay_ms)) return "--ai-delay-ms must be 0 to 600000";
+      if (a == "--clock-offset" && !parse_int(v, -kMaxClockOffset, kMaxClockOffset, o.clock_offset_seconds))
+        return "--clock-offset must be a whole number of seconds within ten years";
     } else {
       return "unknown argument: " + a;
     }
@@ -81,7 +87,9 @@ std::string database_path(const Options& o) {
 }
 
 App::App(const Options& options) : options_(options) {
-  store_ = std::make_unique<Store>(database_path(options_));
+  Clock::set_offset(std::chrono::seconds(options_.clock_offset_seconds));
+  std::string db = database_path(options_);
+  store_ = std::make_unique<Store>(db);
   workspace_ = std::make_unique<Workspace>(*store_);
   worker_ = std::make_unique<TeamWorker>(*workspace_, options_.ai_delay_ms);
   scheduler_ = std::make_unique<Scheduler>(*workspace_);
@@ -89,11 +97,18 @@ App::App(const Options& options) : options_(options) {
   HttpConfig config;
   config.host = options_.host;
   config.port = options_.port;
+  config.inherited_socket = options_.inherited_socket;
   config.allowed_origins = {"zarnu://app", "http://localhost:1420", "http://127.0.0.1:1420"};
   for (const auto& o : options_.extra_origins) config.allowed_origins.push_back(o);
   config.log_requests = options_.log_requests;
   config.max_upload_bytes = options_.max_upload_bytes;
-  http_ = std::make_unique<HttpServer>(Services{*workspace_, *scheduler_, config});
+  Connectors::Settings connector_settings;
+  connector_settings.providers = options_.connector_providers.value_or(connector_providers());
+  // The key that signs and seals lives beside the database; a memory-only server keeps none.
+  if (!options_.memory) connector_settings.key_file = db + ".connector-key";
+  if (const char* base = std::getenv("ZARNU_CONNECTOR_REDIRECT_BASE")) connector_settings.redirect_base = base;
+  connectors_ = std::make_unique<Connectors>(*store_, std::move(connector_settings));
+  http_ = std::make_unique<HttpServer>(Services{*workspace_, *scheduler_, config, connectors_.get()});
 }
 
 App::~App() { stop(); }

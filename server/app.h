@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "connectors/connectors.h"
 #include "http/server.h"
 #include "schedules/scheduler.h"
 #include "store/store.h"
@@ -15,14 +17,18 @@ namespace zarnu::server {
 struct Options {
   std::string host = "127.0.0.1";
   int port = 8080;
-  std::string db_path;   // empty: {data_dir}/zarnu.db
-  bool memory = false;   // keep everything in this process
-  std::string data_dir;  // empty: $XDG_DATA_HOME/zarnu-server
+  int inherited_socket = -1;  // served instead of host:port when a service manager hands one over
+  std::string db_path;        // empty: {data_dir}/zarnu.db
+  bool memory = false;        // keep everything in this process
+  std::string data_dir;       // empty: $XDG_DATA_HOME/zarnu-server
   int ai_delay_ms = 400;
   std::vector<std::string> extra_origins;
   bool log_requests = true;
   bool run_scheduler = true;
   std::size_t max_upload_bytes = 50u * 1024 * 1024;
+  int clock_offset_seconds = 0;  // moves the server's clock (tests, demonstrations)
+  // Connector providers with their OAuth clients; nothing: read from the environment.
+  std::optional<std::vector<ConnectorProvider>> connector_providers;
 };
 
 // Parses the command line (without the program name). On failure returns the message.
@@ -54,6 +60,7 @@ class App {
   std::unique_ptr<Workspace> workspace_;
   std::unique_ptr<TeamWorker> worker_;
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Connectors> connectors_;
   std::unique_ptr<HttpServer> http_;
 };
 

@@ -1,6 +1,6 @@
 // zarnu-server: the local workspace server.
 //   zarnu-server [--host H] [--port P] [--db PATH | --memory] [--data-dir DIR] [--ai-delay-ms N]
-//                [--allow-origin ORIGIN]... [--quiet]
+//                [--allow-origin ORIGIN]... [--clock-offset SECONDS] [--quiet]
 //   zarnu-server user add EMAIL        (password on standard input)
 #include <pthread.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app.h"
+#include "http/socket_activation.h"
 #include "store/accounts.h"
 
 namespace {
@@ -65,19 +66,23 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   try {
+    // Started by systemd through zarnu-server.socket: serve the socket it holds open.
+    options.inherited_socket = take_inherited_listen_socket();
     App app(options);
     int port = app.start();
     if (port < 0) {
       std::cerr << "zarnu-server: cannot listen on " << options.host << ":" << options.port << "\n";
       return 1;
     }
+    std::string address = options.host + ":" + std::to_string(port);
+    if (options.inherited_socket >= 0) address = socket_address(options.inherited_socket);
     std::thread waiter([&] {
       int sig = 0;
       sigwait(&signals, &sig);
       std::cerr << "zarnu-server: stopping\n";
       app.stop();
     });
-    std::cout << "listening on http://" << options.host << ":" << port << std::endl;
+    std::cout << "listening on http://" << address << std::endl;
     bool ok = app.serve();
     if (!ok) {
       // Serving ended without a signal: wake the waiter so the process can end.

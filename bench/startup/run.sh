@@ -15,21 +15,10 @@ for f in "$zarnu" "$watch" "$minibrowser"; do
   [ -x "$f" ] || { echo "startup bench: $f is missing (run make build)" >&2; exit 1; }
 done
 
-# One measurement on a fresh X server, bus and set of folders: "title_ms=N pss_kb=M".
+# One measurement in a fresh desktop session (its own X server, bus and folders; see
+# tests/lib/x-session.sh): "title_ms=N pss_kb=M".
 measure() {
-  local work
-  work=$(mktemp -d /tmp/zarnu-bench.XXXXXX)
-  mkdir -p "$work"/{home,data,config,cache,runtime,app}
-  chmod 0700 "$work/runtime"
-  local line
-  line=$(env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$work/home" XDG_DATA_HOME="$work/data" \
-    XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
-    ZARNU_DATA_DIR="$work/app" GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -r" dbus-run-session -- "$watch" 30 3 "$@" 2>/dev/null | tail -n1)
-  sleep 1
-  grep -o " $work[^ ]*" /proc/mounts | xargs -r -n1 fusermount -uz 2>/dev/null || true
-  rm -rf "$work" 2>/dev/null || true
-  echo "$line"
+  "$root/tests/lib/x-session.sh" "$watch" 30 3 "$@" 2>/dev/null | tail -n1
 }
 
 median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "none"; else print v[int((NR + 1) / 2)]}'; }
@@ -38,7 +27,7 @@ median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "none"; else print 
 # its first route title ("Zarnu · Chats") as a user would see it.
 server_bin=${ZARNU_SERVER_BIN:-$root/build/zarnu-server}
 [ -x "$server_bin" ] || { echo "startup bench: $server_bin is missing (run make build)" >&2; exit 1; }
-server_log=$(mktemp /tmp/zarnu-bench-server.XXXXXX)
+server_log=$(mktemp "${TMPDIR:-/tmp}/zarnu-bench-server.XXXXXX")
 "$server_bin" --memory --host 127.0.0.1 --port 0 --quiet >"$server_log" 2>&1 &
 server_pid=$!
 trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$server_log"' EXIT

@@ -3,20 +3,23 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent }
 import { announce, localText, useAppStore } from '../core';
 import type { SessionAgent } from '../core';
 import { errorText, useToast } from './frameAccess';
-import { chatsApi } from './api';
 import {
   appendDictation,
   attachmentsInScope,
   canSend,
   trayHasOtherChatItems,
   voiceErrorText,
+  workpacks,
   type Workpack,
 } from './composerRules';
 import { applyMention, detectMention, mentionCandidates } from './mentions';
+import { BrowserTaskPanel } from './BrowserTaskPanel';
+import { emptyBrowserTaskFields, type BrowserTaskFields } from './browserTaskRules';
 import { ComposerTools } from './ComposerTools';
 import { MentionPicker } from './MentionPicker';
 import { useAgentBoard } from './queries';
 import { QuoteTile } from './QuoteTile';
+import { chatDepsNow } from './chatDeps';
 import { sendToTeam } from './sendFlow';
 import { SuggestionsRow } from './SuggestionsRow';
 import { pluralCount } from './trayRules';
@@ -46,6 +49,7 @@ export function Composer() {
   const [workpack, setWorkpack] = useState<Workpack | null>(null);
   const [workpackOpen, setWorkpackOpen] = useState(false);
   const [browserOpen, setBrowserOpen] = useState(false);
+  const [browserFields, setBrowserFields] = useState<BrowserTaskFields>(emptyBrowserTaskFields);
   const guard = useRef(false);
   const armed = useRef(false);
 
@@ -89,15 +93,7 @@ export function Composer() {
           routed: routed ? { agentId: routed.agentId, name: routed.name } : null,
           workpackKind: workpack ? workpack.kind : null,
         },
-        {
-          locale: lang,
-          backendUrl: state.backendUrl,
-          currentSessionId: state.currentSessionId,
-          items: state.items,
-          ensureSession: (url) => chatsApi.ensureQuickdropSession(url),
-          makeCurrent: (sessionId) => useAppStore.getState().setCurrent({ sessionId }),
-          send: (url, sessionId, message) => chatsApi.sendQuickMessage(url, sessionId, message),
-        },
+        { ...chatDepsNow(), items: state.items },
       );
       replaceText('');
       if (fieldRef.current) fieldRef.current.value = '';
@@ -252,6 +248,14 @@ export function Composer() {
     <div className="zc-composer-wrap">
       <QuoteTile />
       {!replyingTo && <SuggestionsRow />}
+      {browserOpen && (
+        <BrowserTaskPanel
+          fields={browserFields}
+          onChange={setBrowserFields}
+          onClose={() => setBrowserOpen(false)}
+          onLaunched={() => setWorkpack(workpacks.find((w) => w.kind === 'browser_qa') ?? null)}
+        />
+      )}
       <div
         className="zc-composer"
         role="group"

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatMessage, ChatSession, WorkspaceTask } from '../core';
 import { useAppStore } from '../core';
 import { ConversationView } from './ConversationView';
+import { testTask } from './testing/tasks';
 
 const server = vi.hoisted(() => ({
   messages: [] as ChatMessage[],
@@ -54,23 +55,7 @@ function message(n: number, card?: ChatMessage['card']): ChatMessage {
   };
 }
 
-function task(id: string, status: WorkspaceTask['status']): WorkspaceTask {
-  return {
-    id,
-    projectId: 'p1',
-    sessionId: 's1',
-    agentId: null,
-    title: `task ${id}`,
-    status,
-    inputText: null,
-    outputText: null,
-    outputJson: null,
-    routeSource: null,
-    startedAt: null,
-    finishedAt: null,
-    createdAt: '2026-01-01T10:00:00.000Z',
-  };
-}
+const task = (id: string, status: WorkspaceTask['status']) => testTask({ id, status });
 
 let client: QueryClient;
 

@@ -1,9 +1,9 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { localText, useAppStore } from '../core';
 import type { ChatMessage, WorkspaceTask } from '../core';
 import { ChatHeader } from './ChatHeader';
 import { MessageEntry } from './MessageEntry';
-import { MessageMenu, type MenuAnchor } from './MessageMenu';
+import { MessageMenu, type ChatContext, type MenuAnchor } from './MessageMenu';
 import { quoteOf, taskDigest } from './conversationRules';
 import { useAgentBoard, useSessionDetail, useSessionTasks } from './queries';
 import './ConversationView.css';
@@ -53,10 +53,21 @@ export function ConversationView() {
     (message: ChatMessage) => setReplyingTo(quoteOf(message)),
     [setReplyingTo],
   );
-  const [menu, setMenu] = useState<MenuAnchor | null>(null);
+  // A menu belongs to the chat it was opened in; switching chats leaves it behind.
+  const [menu, setMenu] = useState<(MenuAnchor & { sessionId: string | null }) | null>(null);
   const onOpenMenu = useCallback(
-    (message: ChatMessage, x: number, y: number) => setMenu({ message, x, y }),
+    (message: ChatMessage, x: number, y: number, mode: MenuAnchor['mode']) =>
+      setMenu({ message, x, y, mode, sessionId: useAppStore.getState().currentSessionId }),
     [],
+  );
+  const direct = session?.type === 'DIRECT';
+  const chat = useMemo<ChatContext>(
+    () => ({
+      chatScope: session?.type ?? 'GROUP',
+      directAgentId: direct ? session?.memberId : undefined,
+      directAgentName: direct ? session?.name : undefined,
+    }),
+    [session?.type, session?.memberId, session?.name, direct],
   );
   const closeMenu = useCallback(() => setMenu(null), []);
 
@@ -130,7 +141,9 @@ export function ConversationView() {
       >
         {body}
       </div>
-      {menu && <MessageMenu anchor={menu} onReply={onReply} onClose={closeMenu} />}
+      {menu && menu.sessionId === currentSessionId && (
+        <MessageMenu anchor={menu} chat={chat} onReply={onReply} onClose={closeMenu} />
+      )}
     </section>
   );
 }

@@ -1,5 +1,5 @@
 import { useQueryClient } from '@tanstack/react-query';
-import type { MouseEvent, ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { localText, openExternal, useAppStore } from '../core';
 import type { MessageCard } from '../core';
 import { useToast } from './frameAccess';
@@ -34,12 +34,13 @@ function useCardActions() {
 
 /** Inline actions consume their press so it reaches neither the message nor its menu. */
 function CardButton({ label, onPress }: { label: string; onPress(): void }) {
-  const stop = (e: MouseEvent) => e.stopPropagation();
+  const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
   return (
     <button
       type="button"
       className="zc-card-action"
       onMouseDown={stop}
+      onTouchStart={stop}
       onContextMenu={stop}
       onClick={(e) => {
         e.stopPropagation();

@@ -5,17 +5,19 @@ import { senderInitial } from './conversationRules';
 import { InlineCard } from './InlineCard';
 import { messageTimeLabel } from './messageTime';
 import { sameMessage } from './sameMessage';
+import { useLongPress } from './useLongPress';
 
 interface Props {
   message: ChatMessage;
   locale: Locale;
-  onOpenMenu(message: ChatMessage, x: number, y: number): void;
+  onOpenMenu(message: ChatMessage, x: number, y: number, mode: 'menu' | 'sheet'): void;
 }
 
 function MessageEntryView({ message, locale, onOpenMenu }: Props) {
   const mine = message.role === 'user';
   const sender = mine ? localText('You', '你', locale) : message.agentId || 'AI';
   const time = messageTimeLabel(message.createdAt);
+  const hold = useLongPress((x, y) => onOpenMenu(message, x, y, 'sheet'));
   return (
     <article
       className={mine ? 'zc-msg zc-msg-user' : 'zc-msg zc-msg-ai'}
@@ -25,8 +27,10 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
       aria-label={`${sender} · ${time}`}
       onContextMenu={(e) => {
         e.preventDefault();
-        onOpenMenu(message, e.clientX, e.clientY);
+        // A touch hold opens the sheet by itself; the browser's own menu event for it is ignored.
+        if (!hold.holding()) onOpenMenu(message, e.clientX, e.clientY, 'menu');
       }}
+      {...hold.handlers}
     >
       {!mine && (
         <span className="zc-avatar" aria-hidden="true">

@@ -47,3 +47,14 @@ export function useAgentBoard(url: string, sessionId: string | null) {
     staleTime: 10_000,
   });
 }
+
+export const auditKey = (url: string, taskId: string) =>
+  ['native-task-audit', url, taskId] as const;
+
+export function useTaskAudit(url: string, taskId: string) {
+  return useQuery({
+    queryKey: auditKey(url, taskId),
+    queryFn: () => chatsApi.taskAudit(url, taskId),
+    refetchInterval: POLL_MS,
+  });
+}

@@ -7,7 +7,10 @@ export interface DragDropEvent {
 
 export interface ZarnuShellBridge {
   version: string;
+  /** The server given with --backend, if any. */
   backendUrl: string | null;
+  /** The server an installed build starts with while the user has chosen none (its local service). */
+  defaultBackendUrl?: string | null;
   invoke(name: string, args?: object): Promise<unknown>;
   setTitle(title: string): Promise<void>;
   onDragDrop(handler: (e: DragDropEvent) => void): () => void;

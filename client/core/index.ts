@@ -38,7 +38,16 @@ export { clientMode, normalizeWebImUrl, webAuditLink, webImUrl } from './setting
 
 // Records and small readers for loosely shaped server JSON
 export type * from './records';
-export { asList, asObject, cleanTextList, firstChars, isObject, textOf, textOr } from './values';
+export {
+  asList,
+  asObject,
+  cleanTextList,
+  firstChars,
+  firstText,
+  isObject,
+  textOf,
+  textOr,
+} from './values';
 
 // Transport and sign-in
 export {

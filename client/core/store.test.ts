@@ -30,24 +30,56 @@ describe('store creation', () => {
     expect(newStore().getState().theme).toBe('light');
   });
 
+  function shellWith(backendUrl: string | null, defaultBackendUrl: string | null) {
+    window.__ZARNU__ = {
+      version: '0.2.1',
+      backendUrl,
+      defaultBackendUrl,
+      invoke: async () => null,
+      setTitle: async () => undefined,
+      onDragDrop: () => () => undefined,
+    };
+  }
+
   it.each([
-    ['nothing', null, null, buildConfig.apiBase],
-    ['a stored address', null, 'http://10.0.0.5:8080', 'http://10.0.0.5:8080'],
-    ['the shell address', 'http://127.0.0.1:9001', 'http://10.0.0.5:8080', 'http://127.0.0.1:9001'],
-  ])('starts from %s', (_name, shell, stored, expected) => {
+    ['nothing', null, null, null, buildConfig.apiBase],
+    ['the installed local server', null, 'http://127.0.0.1:8080', null, 'http://127.0.0.1:8080'],
+    [
+      'a stored address',
+      null,
+      'http://127.0.0.1:8080',
+      'http://10.0.0.5:8080',
+      'http://10.0.0.5:8080',
+    ],
+    ['a blank stored address', null, 'http://127.0.0.1:8080', '  ', 'http://127.0.0.1:8080'],
+    [
+      'the shell address',
+      'http://127.0.0.1:9001',
+      null,
+      'http://10.0.0.5:8080',
+      'http://127.0.0.1:9001',
+    ],
+  ])('starts from %s', (_name, given, packaged, stored, expected) => {
     if (stored) localStorage.setItem('zarnu.backendUrl', stored);
-    if (shell) {
-      window.__ZARNU__ = {
-        version: '0.2.1',
-        backendUrl: shell,
-        invoke: async () => null,
-        setTitle: async () => undefined,
-        onDragDrop: () => () => undefined,
-      };
-    }
+    if (given || packaged) shellWith(given, packaged);
     const s = newStore().getState();
     expect(s.backendUrl).toBe(expected);
     expect(s.backend).toEqual({ online: false, url: expected });
+  });
+
+  it('keeps an address given once with --backend over the installed default', () => {
+    shellWith('https://acme.zarnu.example', 'http://127.0.0.1:8080');
+    newStore();
+    shellWith(null, 'http://127.0.0.1:8080');
+    expect(newStore().getState().backendUrl).toBe('https://acme.zarnu.example');
+  });
+
+  it('does not store the installed default, so a later default still applies', () => {
+    shellWith(null, 'http://127.0.0.1:8080');
+    newStore();
+    expect(localStorage.getItem('zarnu.backendUrl')).toBeNull();
+    shellWith(null, 'http://127.0.0.1:8181');
+    expect(newStore().getState().backendUrl).toBe('http://127.0.0.1:8181');
   });
 
   it('does not touch the root class; setTheme does, with the palette', () => {

@@ -66,17 +66,27 @@ export type AppStore = AppStoreState & AppStoreActions;
 const MAX_REPLIES = 50;
 const MAX_OUTPUTS = 30;
 
-/** The address handed over by the shell's --backend option, when there is one. */
-function shellBackendUrl(): string | null {
+/** A server address the desktop shell hands over, when it hands one. */
+function shellAddress(key: 'backendUrl' | 'defaultBackendUrl'): string | null {
   if (typeof window === 'undefined') return null;
-  const value = window.__ZARNU__?.backendUrl;
+  const value = window.__ZARNU__?.[key];
   return typeof value === 'string' && value.trim() !== '' ? value : null;
 }
 
-/** The shell's address, else the last address the user chose, else the hosted API. */
+/**
+ * The server the client starts with: the shell's --backend, else the address the user last chose,
+ * else the installed build's local server, else the hosted API. An address given with --backend is
+ * the user's choice too, so it is stored and later starts without the option keep it.
+ */
 export function initialBackendUrl(): string {
+  const given = shellAddress('backendUrl');
+  if (given) {
+    writeStored(StorageKeys.backendUrl, given);
+    return given;
+  }
   const stored = readStored(StorageKeys.backendUrl);
-  return shellBackendUrl() ?? (stored && stored.trim() !== '' ? stored : null) ?? HOSTED_API_URL;
+  if (stored && stored.trim() !== '') return stored;
+  return shellAddress('defaultBackendUrl') ?? HOSTED_API_URL;
 }
 
 export function initialTheme(): Theme {

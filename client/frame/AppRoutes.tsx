@@ -5,8 +5,12 @@ import { matchRoute } from './routes';
 import { useRoutePath } from './router';
 import { MePlaceholder } from './MePlaceholder';
 import { ScreenPlaceholder } from './ScreenPlaceholder';
+import { lazyView } from './lazyView';
 
 // Screens beyond the chats load by route (see lazyView): declare them here, draw them below.
+const TeamPage = lazyView(() => import('../team/TeamPage'), 'TeamPage');
+const MemberPage = lazyView(() => import('../team/MemberPage'), 'MemberPage');
+const SessionInfoPage = lazyView(() => import('../team/SessionInfoPage'), 'SessionInfoPage');
 
 export function AppRoutes() {
   const path = useRoutePath();
@@ -19,9 +23,9 @@ export function AppRoutes() {
       case 'chats':
         return <ChatsPage />;
       case 'team':
-        return <ScreenPlaceholder title={t('Team', '小队')} />;
+        return <TeamPage />;
       case 'member':
-        return <ScreenPlaceholder title={t('Member', '成员')} />;
+        return <MemberPage memberId={route.memberId} />;
       case 'discover':
         return <ScreenPlaceholder title={t('Discover', '发现')} />;
       case 'boss-brief':
@@ -33,7 +37,7 @@ export function AppRoutes() {
       case 'approvals':
         return <ScreenPlaceholder title={t('Approvals', '待确认')} />;
       case 'session-info':
-        return <ScreenPlaceholder title={t('Chat Info', '聊天信息')} />;
+        return <SessionInfoPage key={route.sessionId} sessionId={route.sessionId} />;
       case 'unknown':
         return <ScreenPlaceholder title={t('Nothing at this address', '这个地址没有内容')} />;
     }

@@ -1,6 +1,6 @@
-import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useId, type ReactNode } from 'react';
 import { localText, useAppStore } from '../core';
-import './DrawerFrame.css';
+import { DrawerPanel } from './DrawerPanel';
 
 export interface DrawerFrameProps {
   drawerKey: string;
@@ -15,10 +15,10 @@ export interface DrawerFrameProps {
 // Every drawer slides in through this frame; it draws nothing unless its key is the open drawer.
 export function DrawerFrame(props: DrawerFrameProps) {
   const open = useAppStore((s) => s.openDrawer === props.drawerKey);
-  return open ? <DrawerPanel {...props} /> : null;
+  return open ? <OpenDrawer {...props} /> : null;
 }
 
-function DrawerPanel({
+function OpenDrawer({
   drawerKey,
   title,
   titleZh,
@@ -29,79 +29,28 @@ function DrawerPanel({
   const locale = useAppStore((s) => s.locale);
   const setOpenDrawer = useAppStore((s) => s.setOpenDrawer);
   const titleId = useId();
-  const panel = useRef<HTMLDivElement>(null);
-
-  // Focus moves into the dialog when it opens and back to where it was when it closes.
-  useEffect(() => {
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    panel.current?.focus({ preventScroll: true });
-    return () => {
-      if (previous && previous.isConnected) previous.focus({ preventScroll: true });
-    };
-  }, []);
-
-  const close = () => setOpenDrawer(null);
-
-  // A modal dialog keeps Tab inside itself.
-  const keepFocusInside = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== 'Tab' || !panel.current) return;
-    const focusable = panel.current.querySelectorAll<HTMLElement>(
-      'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])',
-    );
-    if (focusable.length === 0) return;
-    const first = focusable[0];
-    const last = focusable[focusable.length - 1];
-    const active = document.activeElement;
-    if (event.shiftKey && (active === first || active === panel.current)) {
-      event.preventDefault();
-      last.focus();
-    } else if (!event.shiftKey && active === last) {
-      event.preventDefault();
-      first.focus();
-    }
-  };
-  const closeLabel = localText('Close panel', '关闭面板', locale);
-
   return (
-    <div className="z-drawer" data-drawer-key={drawerKey}>
-      <div className="z-drawer__backdrop" aria-hidden="true" onClick={close} />
-      <div
-        ref={panel}
-        className="z-drawer__panel"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        tabIndex={-1}
-        onKeyDown={keepFocusInside}
-        style={{ width: `min(${width}px, 100vw)` }}
-        data-testid={`native-${drawerKey}-drawer-shell`}
-      >
-        <header className="z-drawer__header">
-          <div className="z-drawer__titles">
-            <h2
-              className="z-drawer__title"
-              id={titleId}
-              data-testid={`native-${drawerKey}-drawer-title`}
-            >
-              {localText(title, titleZh, locale)}
-            </h2>
-            {subtitle ? <p className="z-drawer__subtitle">{subtitle}</p> : null}
-          </div>
-          <button
-            type="button"
-            className="z-drawer__close"
-            aria-label={closeLabel}
-            title={closeLabel}
-            onClick={close}
+    <DrawerPanel
+      titleId={titleId}
+      closeLabel={localText('Close panel', '关闭面板', locale)}
+      onClose={() => setOpenDrawer(null)}
+      width={width}
+      testId={`native-${drawerKey}-drawer-shell`}
+      marks={{ 'data-drawer-key': drawerKey }}
+      heading={
+        <div className="z-drawer__titles">
+          <h2
+            className="z-drawer__title"
+            id={titleId}
+            data-testid={`native-${drawerKey}-drawer-title`}
           >
-            ×
-          </button>
-        </header>
-        {/* Focusable so keyboard users can scroll long content. */}
-        <div className="z-drawer__content" tabIndex={0}>
-          {children}
+            {localText(title, titleZh, locale)}
+          </h2>
+          {subtitle ? <p className="z-drawer__subtitle">{subtitle}</p> : null}
         </div>
-      </div>
-    </div>
+      }
+    >
+      {children}
+    </DrawerPanel>
   );
 }

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { ActivityPanel, TaskAuditHost, TaskBar } from '../chats';
 import { localText, useAppStore } from '../core';
 import { Announcer } from './Announcer';
 import {
@@ -55,6 +56,8 @@ export function Layout({ children }: { children: ReactNode }) {
       <Announcer />
       <TitleBar />
       {/* The in-flight tasks bar, the recent activity panel and the reminders banner go here. */}
+      <TaskBar />
+      <ActivityPanel />
       <main
         ref={main}
         id="main"
@@ -76,6 +79,7 @@ export function Layout({ children }: { children: ReactNode }) {
       <SettingsDrawer />
       <NotificationsDrawer />
       <WorkspaceDrawers />
+      <TaskAuditHost />
     </div>
   );
 }

@@ -2,12 +2,37 @@ import { localText, useAppStore } from '../core';
 import { ScreenPlaceholder } from './ScreenPlaceholder';
 import './MePlaceholder.css';
 
-// Until the full "Me" page lands, its route still leads to the two drawers of the frame.
+// Until the full "Me" page lands, its route still leads to the drawers opened from it.
 export function MePlaceholder() {
   const locale = useAppStore((s) => s.locale);
   const setOpenDrawer = useAppStore((s) => s.setOpenDrawer);
   const t = (en: string, zh: string) => localText(en, zh, locale);
   const rows = [
+    {
+      id: 'native-me-open-templates',
+      icon: '⊟',
+      label: t('Templates', '模板'),
+      drawer: 'templates',
+    },
+    {
+      id: 'native-me-open-connectors',
+      icon: '⌁',
+      label: t('Connected tools', '外部工具'),
+      drawer: 'connectors',
+    },
+    {
+      id: 'native-me-open-schedules',
+      icon: '⏱',
+      label: t('Scheduled tasks', '定时交办'),
+      drawer: 'schedules',
+    },
+    { id: 'native-me-open-memory', icon: '🧠', label: t('Memory', '记忆'), drawer: 'memory' },
+    {
+      id: 'native-me-open-artifacts',
+      icon: '📂',
+      label: t('Outputs', '成果'),
+      drawer: 'artifacts',
+    },
     {
       id: 'native-me-open-notifications',
       icon: '🔔',

@@ -10,7 +10,7 @@ import {
   useAppStore,
 } from '../core';
 import { SignInScreen } from './SignInScreen';
-import { SIGN_IN_TEXT, signInErrorText } from './signInText';
+import { SIGN_IN_TEXT, signInFailureText } from './signInText';
 import './SignInGate.css';
 
 export interface SignInGateProps {
@@ -60,7 +60,7 @@ export function SignInGate({ authenticated, onSignedIn, children }: SignInGatePr
         await loginWithLocalQa(backendUrl);
         if (current) onSignedIn();
       } catch (failure) {
-        if (current) setError(signInErrorText(failure, locale));
+        if (current) setError(signInFailureText(failure, backendUrl, locale));
       } finally {
         // Even an overtaken run ends its busy state, or the form could stay disabled.
         setBusy(false);
@@ -72,14 +72,14 @@ export function SignInGate({ authenticated, onSignedIn, children }: SignInGatePr
     };
   }, [authenticated, backendUrl, locale, onSignedIn]);
 
-  const attempt = async (login: () => Promise<unknown>) => {
+  const attempt = async (address: string, login: () => Promise<unknown>) => {
     setBusy(true);
     setError(null);
     try {
       await login();
       onSignedIn();
     } catch (failure) {
-      setError(signInErrorText(failure, useAppStore.getState().locale));
+      setError(signInFailureText(failure, address, useAppStore.getState().locale));
     } finally {
       setBusy(false);
     }
@@ -111,13 +111,13 @@ export function SignInGate({ authenticated, onSignedIn, children }: SignInGatePr
       return;
     }
     useAppStore.getState().setBackendUrl(trimmed);
-    void attempt(() => loginWithPassword(trimmed, email, password));
+    void attempt(trimmed, () => loginWithPassword(trimmed, email, password));
   };
 
   const localQa = (address: string) => {
     const trimmed = address.trim();
     useAppStore.getState().setBackendUrl(trimmed);
-    void attempt(() => loginWithLocalQa(trimmed));
+    void attempt(trimmed, () => loginWithLocalQa(trimmed));
   };
 
   if (!authenticated) {

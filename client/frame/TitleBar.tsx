@@ -1,3 +1,4 @@
+import { ActivityToggle } from '../chats';
 import { BackendStatus } from './BackendStatus';
 import { LocaleToggle } from './LocaleToggle';
 import { ThemeToggle } from './ThemeToggle';
@@ -15,7 +16,7 @@ export function TitleBar() {
       </div>
       <div className="z-titlebar__actions">
         <BackendStatus />
-        {/* The recent activity toggle stands between the status and the theme toggle. */}
+        <ActivityToggle />
         <ThemeToggle />
         <LocaleToggle />
       </div>

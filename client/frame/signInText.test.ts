@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { signInErrorText } from './signInText';
+import { signInErrorText, signInFailureText } from './signInText';
 
 describe('sign-in failures become one fixed text', () => {
   it.each([
@@ -42,5 +42,32 @@ describe('sign-in failures become one fixed text', () => {
   ])('%s', (failure, en, zh) => {
     expect(signInErrorText(failure, 'en')).toBe(en);
     expect(signInErrorText(failure, 'zh')).toBe(zh);
+  });
+});
+
+describe('a local server that does not answer', () => {
+  const unreachable = new TypeError('Could not connect to the server.');
+
+  it('says how to start the installed service, or the server by hand', () => {
+    const en = signInFailureText(unreachable, 'http://127.0.0.1:8080/', 'en');
+    expect(en).toContain('No workspace server answers at http://127.0.0.1:8080.');
+    expect(en).toContain('systemctl --user start zarnu-server');
+    expect(en).toContain('run “zarnu-server” in a terminal');
+    expect(signInFailureText(unreachable, 'http://localhost:8080', 'zh')).toContain(
+      'systemctl --user start zarnu-server',
+    );
+  });
+
+  it('names the port when the address is not the service’s', () => {
+    const text = signInFailureText(unreachable, 'http://localhost:9123', 'en');
+    expect(text).toContain('“zarnu-server --port 9123”');
+    expect(text).not.toContain('systemctl');
+  });
+
+  it.each([
+    ['a refusal from a local server', new Error('INVALID_CREDENTIALS'), 'http://127.0.0.1:8080'],
+    ['an unreachable hosted server', unreachable, 'https://api.zarnu.example'],
+  ])('leaves %s to the error table', (_name, failure, address) => {
+    expect(signInFailureText(failure, address, 'en')).toBe(signInErrorText(failure, 'en'));
   });
 });

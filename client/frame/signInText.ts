@@ -1,4 +1,5 @@
 // Texts of the sign-in screen and the mapping of sign-in failures to what the user reads.
+import { isLocalBackend, LOCAL_DEV_SERVER_URL, normalizeBackendUrl } from '../core';
 
 export interface TextPair {
   en: string;
@@ -90,4 +91,36 @@ export function signInErrorText(failure: unknown, locale: 'en' | 'zh'): string {
   const entry = ERROR_TEXTS.find((e) => e.match(message));
   const text = entry ? entry.text : FALLBACK_ERROR;
   return locale === 'zh' ? text.zh : text.en;
+}
+
+// The port the installed zarnu-server service listens on (zarnu-server.socket).
+const LOCAL_SERVICE_PORT = new URL(LOCAL_DEV_SERVER_URL).port;
+
+/**
+ * What the form says when no server answers at a local address: that nothing runs there and how
+ * to start the local workspace server, by its user service or by hand.
+ */
+export function localServerDownText(address: string, locale: 'en' | 'zh'): string {
+  const base = normalizeBackendUrl(address);
+  const port = new URL(base).port;
+  if (port !== LOCAL_SERVICE_PORT) {
+    const command = `zarnu-server --port ${port || '80'}`;
+    return locale === 'zh'
+      ? `${base} 没有工作区服务器响应。请在终端运行 “${command}” 启动本地服务器，然后点“使用本地 QA 登录”。`
+      : `No workspace server answers at ${base}. Start the local server with “${command}” in a terminal, then choose “Use local QA login”.`;
+  }
+  return locale === 'zh'
+    ? `${base} 没有工作区服务器响应。请用 “systemctl --user start zarnu-server” 启动本地服务器（没有 systemd 时，在终端运行 “zarnu-server”），然后点“使用本地 QA 登录”。`
+    : `No workspace server answers at ${base}. Start the local server with “systemctl --user start zarnu-server” (without systemd, run “zarnu-server” in a terminal), then choose “Use local QA login”.`;
+}
+
+/**
+ * The text for a failed sign-in at `address`: a local server that cannot be reached (the request
+ * itself failed) gets the way to start it; everything else one text of the error table.
+ */
+export function signInFailureText(failure: unknown, address: string, locale: 'en' | 'zh'): string {
+  if (failure instanceof TypeError && isLocalBackend(normalizeBackendUrl(address))) {
+    return localServerDownText(address, locale);
+  }
+  return signInErrorText(failure, locale);
 }

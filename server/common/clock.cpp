@@ -1,8 +1,17 @@
 #include "common/clock.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace zarnu::server {
+
+namespace {
+std::atomic<std::int64_t> offset_seconds{0};
+}  // namespace
+
+Clock::time_point Clock::now() { return base::now() + std::chrono::seconds(offset_seconds.load()); }
+
+void Clock::set_offset(std::chrono::seconds offset) { offset_seconds.store(offset.count()); }
 
 std::string iso_time(Clock::time_point t) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();

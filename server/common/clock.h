@@ -7,7 +7,21 @@
 
 namespace zarnu::server {
 
-using Clock = std::chrono::system_clock;
+// The wall clock of the server. A fixed offset can move it (`--clock-offset`), so that
+// tests and demonstrations can reach a schedule's firing time without waiting for it.
+struct Clock {
+  using base = std::chrono::system_clock;
+  using rep = base::rep;
+  using period = base::period;
+  using duration = base::duration;
+  using time_point = base::time_point;
+  static constexpr bool is_steady = false;
+
+  static time_point now();
+  static std::time_t to_time_t(time_point t) { return base::to_time_t(t); }
+  static time_point from_time_t(std::time_t t) { return base::from_time_t(t); }
+  static void set_offset(std::chrono::seconds offset);
+};
 
 // ISO 8601 in UTC with milliseconds and the suffix Z, the form every record carries.
 std::string iso_time(Clock::time_point t);

@@ -65,6 +65,7 @@ void register_auth_routes(Router& r);
 void register_session_routes(Router& r);
 void register_task_routes(Router& r);
 void register_resource_routes(Router& r);
+void register_connector_routes(Router& r);
 
 }  // namespace zarnu::server
 

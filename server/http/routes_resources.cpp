@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/ids.h"
 #include "http/routes.h"
+#include "store/artifact_links.h"
 
 namespace zarnu::server {
 namespace {
@@ -162,7 +163,10 @@ Json create_memory(RequestContext& ctx) {
     std::string base = text_of(item, "summaryText").empty() ? text_of(item, "content") : text_of(item, "summaryText");
     item["title"] = base.substr(0, std::min<std::size_t>(base.size(), 160));
   }
-  ctx.store().insert(Doc{item["id"], "memory_item", ctx.user_id, ctx.param(0), "", item});
+  ctx.store().transaction([&] {
+    ctx.store().insert(Doc{item["id"], "memory_item", ctx.user_id, ctx.param(0), "", item});
+    link_artifact_memory(ctx.store(), ctx.user_id, item);
+  });
   ctx.status = 201;
   return item;
 }
@@ -223,80 +227,6 @@ Json agent_library_summary(RequestContext& ctx) {
           {"duplicateInstanceCount", instances - keys.size()}};
 }
 
-// ---- connectors ------------------------------------------------------------------------
-
-struct ProviderInfo {
-  const char* id;
-  const char* label;
-  const char* scope;
-};
-const ProviderInfo kProviders[] = {
-    {"gmail", "Gmail", "Read mail and draft replies"},
-    {"notion", "Notion", "Read pages and databases"},
-    {"slack", "Slack", "Read channels and post messages"},
-    {"github", "GitHub", "Read repositories, issues and pull requests"},
-    {"linear", "Linear", "Read issues and projects"},
-};
-
-// A provider is configured when the server was started with its OAuth client settings in
-// the environment: ZARNU_CONNECTOR_<ID>_CLIENT_ID and ZARNU_CONNECTOR_<ID>_AUTHORIZE_URL.
-std::string provider_env(const std::string& id, const char* suffix) {
-  std::string name = "ZARNU_CONNECTOR_";
-  for (char c : id) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  name += suffix;
-  const char* v = std::getenv(name.c_str());
-  return v ? v : "";
-}
-
-bool configured(const std::string& id) {
-  return !provider_env(id, "_CLIENT_ID").empty() && !provider_env(id, "_AUTHORIZE_URL").empty();
-}
-
-const ProviderInfo* find_provider(const std::string& id) {
-  for (const auto& p : kProviders) {
-    if (id == p.id) return &p;
-  }
-  return nullptr;
-}
-
-std::string url_encode(const std::string& s) {
-  std::string out;
-  const char* hex = "0123456789ABCDEF";
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-Json connector_providers(RequestContext&) {
-  Json list = Json::array();
-  for (const auto& p : kProviders) {
-    list.push_back({{"id", p.id}, {"label", p.label}, {"scope", p.scope}, {"configured", configured(p.id)}});
-  }
-  return {{"providers", list}, {"storageReady", true}, {"tokenCryptoReady", true}, {"runtimeReady", true}};
-}
-
-Json start_oauth(RequestContext& ctx) {
-  Json body = object_body(ctx);
-  std::string id = optional_text(body, "provider").value_or("");
-  if (!find_provider(id)) throw ApiError(404, "UNKNOWN_PROVIDER", "No connector provider " + id);
-  if (!configured(id)) {
-    throw ApiError(409, "CONNECTOR_NOT_CONFIGURED", "This server has no OAuth client for " + id);
-  }
-  std::string return_url = optional_text(body, "returnUrl").value_or("");
-  std::string base = provider_env(id, "_AUTHORIZE_URL");
-  std::string url = base + (base.find('?') == std::string::npos ? "?" : "&") +
-                    "response_type=code&client_id=" + url_encode(provider_env(id, "_CLIENT_ID")) +
-                    "&state=" + random_hex(16) + (return_url.empty() ? "" : "&redirect_uri=" + url_encode(return_url));
-  return {{"provider", id}, {"authorizeUrl", url}};
-}
-
 // ---- home and usage --------------------------------------------------------------------
 
 Json workspace_home(RequestContext& ctx) {
@@ -349,8 +279,9 @@ void register_resource_routes(Router& r) {
   r.add("PATCH", "/workspace/memory-items/:id", Access::Bearer, patch_memory);
   r.add("DELETE", "/workspace/memory-items/:id", Access::Bearer, [](RequestContext& ctx) {
     return ctx.store().transaction([&] {
-      ctx.ws().require("memory_item", ctx.param(0), ctx.user_id);
+      Doc item = ctx.ws().require("memory_item", ctx.param(0), ctx.user_id);
       ctx.store().remove(ctx.param(0));
+      unlink_artifact_memory(ctx.store(), ctx.user_id, item.body);
       return Json{{"id", ctx.param(0)}, {"deleted", true}};
     });
   });
@@ -365,20 +296,6 @@ void register_resource_routes(Router& r) {
   });
   r.add("GET", "/workspace/members", Access::Bearer, workspace_members);
   r.add("GET", "/workspace/agent-library/summary", Access::Bearer, agent_library_summary);
-
-  r.add("GET", "/connectors/providers", Access::Bearer, connector_providers);
-  r.add("GET", "/connectors/my-connections", Access::Bearer, [](RequestContext&) {
-    return Json{{"connections", Json::array()}, {"storageReady", true}};
-  });
-  r.add("POST", "/connectors/oauth/start", Access::Bearer, start_oauth);
-  r.add("POST", "/connectors/:id/test", Access::Bearer, [](RequestContext& ctx) -> Json {
-    if (!find_provider(ctx.param(0))) throw ApiError(404, "UNKNOWN_PROVIDER", "No connector provider " + ctx.param(0));
-    throw ApiError(409, "CONNECTOR_NOT_CONNECTED", ctx.param(0) + " is not connected");
-  });
-  r.add("DELETE", "/connectors/:id", Access::Bearer, [](RequestContext& ctx) -> Json {
-    if (!find_provider(ctx.param(0))) throw ApiError(404, "UNKNOWN_PROVIDER", "No connector provider " + ctx.param(0));
-    return Json{{"provider", ctx.param(0)}, {"removed", false}};
-  });
 
   r.add("GET", "/schedules", Access::Bearer,
         [](RequestContext& ctx) { return ctx.services.scheduler.list(ctx.user_id); });

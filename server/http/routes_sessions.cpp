@@ -43,8 +43,11 @@ Json list_sessions(RequestContext& ctx) {
   int limit = ctx.query_int("limit", 80, 1, 500);
   std::string project = ctx.query("projectId");
   std::vector<Json> sessions;
+  // Archived chats leave the main list; `includeArchived=true` lists them too.
+  bool with_archived = ctx.query_flag("includeArchived");
   for (auto& d : ctx.store().list("session", ctx.user_id, std::nullopt)) {
     if (deleted(d)) continue;
+    if (!with_archived && text_of(d.body, "status") == "ARCHIVED") continue;
     if (!project.empty() && text_of(d.body, "projectId") != project) continue;
     sessions.push_back(public_view(d.body));
   }
@@ -127,6 +130,12 @@ Json add_session_agent(RequestContext& ctx) {
   for (const char* key : {"name", "roleTitle", "baseAgentId", "responsibility"}) optional_text(body, key);
   if (body.contains("skillPackageIds") && !body["skillPackageIds"].is_array()) {
     throw bad_request("INVALID_BODY", "skillPackageIds must be a list");
+  }
+  // Adding a catalogue agent the chat already has hands back that teammate instead of a twin.
+  if (std::string base = text_of(body, "baseAgentId"); !base.empty()) {
+    for (const auto& a : ctx.ws().active_agents(ctx.user_id, s.id)) {
+      if (text_of(a, "baseAgentId") == base) return public_view(a);
+    }
   }
   ctx.status = 201;
   return public_view(ctx.ws().add_agent(ctx.user_id, s.body, body));

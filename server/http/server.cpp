@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "common/ids.h"
 #include "http/routes.h"
+#include "http/socket_activation.h"
 
 namespace zarnu::server {
 
@@ -132,10 +133,18 @@ std::string default_code(int status) {
 
 }  // namespace
 
+namespace {
+// cpp-httplib binds its own socket; this one can also serve a socket it is handed.
+class ListeningServer : public httplib::Server {
+ public:
+  void adopt(int fd) { svr_sock_ = fd; }
+};
+}  // namespace
+
 struct HttpServer::Impl {
   Services services;
   Router router;
-  httplib::Server http;
+  ListeningServer http;
 
   explicit Impl(Services s) : services(std::move(s)) {}
 
@@ -216,10 +225,18 @@ struct HttpServer::Impl {
   }
 
   void install() {
+    // cpp-httplib sets SO_REUSEPORT here, which lets a second server bind the same port and take
+    // half the connections. SO_REUSEADDR alone still rebinds over the connections a stopped server
+    // (or the service's socket) leaves in TIME_WAIT, and refuses a port someone listens on.
+    http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     register_auth_routes(router);
     register_session_routes(router);
     register_task_routes(router);
     register_resource_routes(router);
+    register_connector_routes(router);
 
     http.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(32).release(); };
     http.set_payload_max_length(services.config.max_upload_bytes + 1024 * 1024);
@@ -272,6 +289,10 @@ HttpServer::~HttpServer() { stop(); }
 
 int HttpServer::bind() {
   const auto& c = impl_->services.config;
+  if (c.inherited_socket >= 0) {
+    impl_->http.adopt(c.inherited_socket);
+    return socket_port(c.inherited_socket);
+  }
   if (c.port == 0) return impl_->http.bind_to_any_port(c.host);
   return impl_->http.bind_to_port(c.host, c.port) ? c.port : -1;
 }

@@ -12,16 +12,21 @@ namespace zarnu::server {
 struct HttpConfig {
   std::string host = "127.0.0.1";
   int port = 8080;
+  // A listening socket to serve instead of binding host:port (handed over by a service manager).
+  int inherited_socket = -1;
   std::vector<std::string> allowed_origins;
   std::size_t max_upload_bytes = 50u * 1024 * 1024;
   bool log_requests = true;
 };
+
+class Connectors;
 
 // What the routes work on.
 struct Services {
   Workspace& workspace;
   Scheduler& scheduler;
   HttpConfig config;
+  Connectors* connectors = nullptr;
 };
 
 class Router;

@@ -80,14 +80,19 @@ std::optional<CronExpr> CronExpr::parse(const std::string& text, std::string* er
   if (fields.size() != 5) return fail("a cron expression has five fields: minute hour day month weekday");
   CronExpr c;
   bool unused = false;
-  if (!parse_field(fields[0], 0, 59, c.minutes_, unused)) return fail("invalid minute field: " + fields[0]);
-  if (!parse_field(fields[1], 0, 23, c.hours_, unused)) return fail("invalid hour field: " + fields[1]);
-  if (!parse_field(fields[2], 1, 31, c.days_, c.day_any_)) return fail("invalid day-of-month field: " + fields[2]);
+  // Names the field and what it takes, so the person who typed it sees what to change.
+  auto bad = [&](const char* name, const std::string& field, const char* takes) {
+    return fail("invalid " + std::string(name) + " field \"" + field + "\": use " + takes);
+  };
+  if (!parse_field(fields[0], 0, 59, c.minutes_, unused))
+    return bad("minute", fields[0], "0-59, *, ranges, lists or */n");
+  if (!parse_field(fields[1], 0, 23, c.hours_, unused)) return bad("hour", fields[1], "0-23, *, ranges, lists or */n");
+  if (!parse_field(fields[2], 1, 31, c.days_, c.day_any_))
+    return bad("day-of-month", fields[2], "1-31, *, ranges, lists or */n");
   if (!parse_field(fields[3], 1, 12, c.months_, unused, 1, kMonths, 12))
-    return fail("invalid month field: " + fields[3]);
-  if (!parse_field(fields[4], 0, 7, c.weekdays_, c.weekday_any_, 0, kDays, 7)) {
-    return fail("invalid weekday field: " + fields[4]);
-  }
+    return bad("month", fields[3], "1-12 or jan-dec, *, ranges, lists or */n");
+  if (!parse_field(fields[4], 0, 7, c.weekdays_, c.weekday_any_, 0, kDays, 7))
+    return bad("weekday", fields[4], "0-7 or sun-sat (0 and 7 are Sunday), *, ranges, lists or */n");
   if (c.weekdays_.test(7)) c.weekdays_.set(0);
   return c;
 }

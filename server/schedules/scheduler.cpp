@@ -53,11 +53,11 @@ void Scheduler::plan(Json& s, Clock::time_point now) {
     std::string error;
     auto cron = CronExpr::parse(text_of(s, "cronExpr"), &error);
     if (!cron) throw bad_request("INVALID_CRON", error);
+    auto next = cron->next_after(to_time_t(now));
+    if (!next) throw bad_request("INVALID_CRON", "\"" + text_of(s, "cronExpr") + "\" never fires: no date matches it");
     if (!s.value("enabled", true)) return;
-    if (auto next = cron->next_after(to_time_t(now))) {
-      s["nextFiresAt"] = iso_time(Clock::from_time_t(*next));
-      s["_nextFireEpoch"] = static_cast<std::int64_t>(*next);
-    }
+    s["nextFiresAt"] = iso_time(Clock::from_time_t(*next));
+    s["_nextFireEpoch"] = static_cast<std::int64_t>(*next);
     return;
   }
   auto at = parse_iso(text_of(s, "fireAt"));
@@ -211,7 +211,7 @@ Json Scheduler::run_now(const std::string& owner, const std::string& id, const J
     Doc doc = workspace_.require("schedule", id, owner);
     Json run = fire(doc, body.is_object() ? body : Json::object(), Clock::now());
     store.update(doc);
-    return Json{{"schedule", public_view(doc.body)}, {"run", run}};
+    return Json{{"schedule", public_view(doc.body)}, {"run", run}, {"latestRun", run}};
   });
 }
 

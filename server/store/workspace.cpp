@@ -6,6 +6,7 @@
 #include "common/api_error.h"
 #include "common/clock.h"
 #include "common/ids.h"
+#include "team/mentions.h"
 
 namespace zarnu::server {
 
@@ -410,6 +411,7 @@ Json Workspace::create_task(const std::string& owner, const Json& request, const
         if (lower(text_of(a, "name")) == target_name) mention = a["id"];
       }
     }
+    if (mention.empty()) mention = mentioned_agent_id(agents, input);
     std::string kind = trim(text_of(request, "workPackageKind"));
     if (kind.empty() && request.contains("workPackageHint")) kind = trim(text_of(request["workPackageHint"], "kind"));
     if (kind.empty() && input.rfind("/browser_qa", 0) == 0) kind = "browser_qa";
@@ -537,6 +539,11 @@ Json Workspace::create_approval(const std::string& owner, const Json& task, cons
               {"actionType", text_of(fields, "actionType", "TASK_CONFIRMATION")},
               {"createdAt", now},
               {"updatedAt", now}};
+    // A workflow's human step names the step and the people who decide.
+    for (const char* key : {"workflowNodeKey", "targetUserIds", "targetLabels"}) {
+      if (fields.contains(key)) a[key] = fields[key];
+    }
+    if (fields.contains("workflowNodeKey")) a["title"] = text_of(fields, "title");
     Json event =
         add_event(owner, session.body,
                   {{"eventType", "APPROVAL_REQUESTED"},

@@ -5,6 +5,9 @@
 
 #include "common/api_error.h"
 #include "common/clock.h"
+#include "team/followups.h"
+#include "team/tuning.h"
+#include "team/workflow_gate.h"
 
 namespace zarnu::server {
 namespace {
@@ -222,6 +225,7 @@ void TeamWorker::run_step(Doc& doc) {
                            {{"traceType", "MEMORY_SYNC"},
                             {"title", "Chat memory loaded"},
                             {"outputSummary", summary.empty() ? "No chat memory yet" : excerpt(summary, 200)}});
+      trace_growth_profile(workspace_, owner, task, session.body, agent);
       for (const auto& att : task["_attachments"]) {
         Json meta = Json::object();
         if (auto art = store.get(text_of(att, "id"))) meta = art->body.value("metadataJson", Json::object());
@@ -289,15 +293,19 @@ void TeamWorker::run_step(Doc& doc) {
         std::string title = gate.is_object() ? text_of(gate, "approvalTitle", "Approval needed") : "Approval needed";
         Doc project = workspace_.require("project", text_of(task, "projectId"), owner);
         const Profession& prof = profession_of_project(project.body);
-        workspace_.create_approval(
-            owner, task,
-            {{"summary", "Confirm before " + who.name + " continues: " + excerpt(text_of(task, "title"), 80)},
-             {"context", excerpt(input, 400)},
-             {"riskLevel", kind == "human_confirm" || gate.is_object() ? "MEDIUM" : "HIGH"},
-             {"agentName", who.name},
-             {"agentId", who.id},
-             {"title", title},
-             {"professionLabel", std::string(prof.label_en) + " · " + prof.label_zh}});
+        Json fields = {{"summary", "Confirm before " + who.name + " continues: " + excerpt(text_of(task, "title"), 80)},
+                       {"context", excerpt(input, 400)},
+                       {"riskLevel", kind == "human_confirm" || gate.is_object() ? "MEDIUM" : "HIGH"},
+                       {"agentName", who.name},
+                       {"agentId", who.id},
+                       {"title", title},
+                       {"professionLabel", std::string(prof.label_en) + " · " + prof.label_zh}};
+        if (gate.is_object()) {
+          run_steps_before_gate(workspace_, owner, task, session.body, gate);
+          fields.update(gate_approval_fields(gate, excerpt(text_of(task, "title"), 80)));
+          title = fields["title"].get<std::string>();
+        }
+        workspace_.create_approval(owner, task, fields);
         workspace_.add_trace(owner, task,
                              {{"traceType", "ACTION_APPROVAL"},
                               {"status", "PENDING"},
@@ -315,6 +323,7 @@ void TeamWorker::run_step(Doc& doc) {
       break;
     }
     case kReply: {
+      trace_skill_contract(workspace_, owner, task, session.body, agent);
       std::string text = reply_text(task, who, zh);
       spend(60 + static_cast<std::int64_t>(text.size()) / 2);
       Json payload = {{"status", "COMPLETED"}};
@@ -327,6 +336,7 @@ void TeamWorker::run_step(Doc& doc) {
                             {"taskId", task["id"]},
                             {"body", text},
                             {"payload", payload}});
+      write_followups(workspace_, owner, session.body, task, who.id, who.name, zh);
       std::string output = text;
       auto agents = workspace_.active_agents(owner, text_of(task, "sessionId"));
       if (wants_review(kind) && agents.size() > 1) {

@@ -56,6 +56,23 @@ TEST(CronParse, RejectsMalformedExpressions) {
   }
 }
 
+TEST(CronParse, ErrorsNameTheFieldAndWhatItTakes) {
+  struct Case {
+    const char* expr;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{"61 * * * *", "invalid minute field \"61\": use 0-59"},
+        Case{"* 24 * * *", "invalid hour field \"24\": use 0-23"},
+        Case{"* * 0 * *", "invalid day-of-month field \"0\": use 1-31"},
+        Case{"* * * foo *", "invalid month field \"foo\": use 1-12 or jan-dec"},
+        Case{"* * * * 1-9", "invalid weekday field \"1-9\": use 0-7 or sun-sat"}, Case{"* * *", "five fields"}}) {
+    std::string error;
+    EXPECT_FALSE(CronExpr::parse(c.expr, &error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.expr << ": " << error;
+  }
+}
+
 TEST(CronParse, ImpossibleDateHasNoNextTime) {
   auto cron = CronExpr::parse("0 0 30 2 *");
   ASSERT_TRUE(cron);

@@ -118,9 +118,10 @@ TEST_F(ResourcesTest, SessionsListPatchDeleteAndDirectChats) {
     EXPECT_EQ(api.patch("/workspace/sessions/" + id, bad).status, 400) << bad.dump();
   }
   ASSERT_EQ(api.patch("/workspace/sessions/" + id, {{"status", "ARCHIVED"}}).status, 200);
-  EXPECT_EQ(api.get("/workspace/sessions?limit=80").data()["items"].size(), 2u);  // archived is still listed
+  EXPECT_EQ(api.get("/workspace/sessions?limit=80").data()["items"].size(), 1u);  // archived leaves the list
+  EXPECT_EQ(api.get("/workspace/sessions?limit=80&includeArchived=true").data()["items"].size(), 2u);
   ASSERT_EQ(api.patch("/workspace/sessions/" + id, {{"status", "DELETED"}}).status, 200);
-  EXPECT_EQ(api.get("/workspace/sessions?limit=80").data()["items"].size(), 1u);
+  EXPECT_EQ(api.get("/workspace/sessions?limit=80&includeArchived=true").data()["items"].size(), 1u);
   EXPECT_EQ(api.get("/workspace/sessions/" + id).status, 404);
 
   Json dm_body = {
@@ -270,6 +271,26 @@ TEST_F(ResourcesTest, ChatMemoryWritersLoseNothing) {
   EXPECT_EQ(api.patch(path, {{"summaryText", "y"}}).data()["revision"], 32);
 }
 
+TEST_F(ResourcesTest, OutputSavedToMemoryKnowsItsMemoryUntilDeleted) {
+  auto res = upload("notes.txt", "one\ntwo\n", "text/plain", session);
+  ASSERT_TRUE(res && res->status == 201);
+  std::string artifact = Json::parse(res->body)["data"]["id"];
+  auto memory_item_of = [&] {
+    Json items = api.get("/workspace/artifacts?limit=30&sessionId=" + session).data()["items"];
+    return items[0]["metadataJson"].value("memoryItemId", std::string());
+  };
+
+  Reply saved = api.post("/workspace/projects/" + project + "/memory-items",
+                         {{"content", "Output: notes.txt"}, {"sourceArtifactId", artifact}});
+  ASSERT_EQ(saved.status, 201) << saved.raw;
+  std::string memory = saved.data()["id"];
+  EXPECT_EQ(saved.data()["sourceType"], "ARTIFACT");
+  EXPECT_EQ(memory_item_of(), memory);
+
+  EXPECT_EQ(api.del("/workspace/memory-items/" + memory).status, 200);
+  EXPECT_EQ(memory_item_of(), "");
+}
+
 TEST_F(ResourcesTest, CatalogueConnectorsAndSchedules) {
   Json catalog = api.get("/workspace/agent-catalog?stage=v1").data()["items"];
   std::set<std::string> categories;
@@ -290,6 +311,10 @@ TEST_F(ResourcesTest, CatalogueConnectorsAndSchedules) {
   Reply bad = api.post("/schedules", {{"triggerType", "cron"}, {"cronExpr", "61 * * * *"}, {"promptText", "x"}});
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.error(), "INVALID_CRON");
+  EXPECT_NE(bad.body["message"].get<std::string>().find("minute field \"61\""), std::string::npos) << bad.raw;
+  Reply never = api.post("/schedules", {{"cronExpr", "0 0 30 2 *"}, {"promptText", "x"}});
+  EXPECT_EQ(never.error(), "INVALID_CRON");
+  EXPECT_NE(never.raw.find("never fires"), std::string::npos) << never.raw;
   Reply created = api.post("/schedules", {{"triggerType", "cron"},
                                           {"cronExpr", "0 9 * * *"},
                                           {"promptText", "Morning brief"},
@@ -306,6 +331,7 @@ TEST_F(ResourcesTest, CatalogueConnectorsAndSchedules) {
   Reply run = api.post("/schedules/" + id + "/run-now", Json::object());
   ASSERT_EQ(run.status, 200) << run.raw;
   std::string task = run.data()["run"]["workspaceTaskId"];
+  EXPECT_EQ(run.data()["latestRun"]["workspaceTaskId"], task);
   EXPECT_TRUE(eventually([&] { return api.get("/workspace/tasks/" + task).data()["status"] == "COMPLETED"; }));
   EXPECT_EQ(api.get("/schedules").data()["schedules"][0]["latestRun"]["workspaceTaskId"], task);
 

@@ -44,7 +44,7 @@ std::string usage_text() {
 Usage: zarnu-desktop [OPTIONS]
 
 Options:
-  --backend URL        the workspace server the client starts with
+  --backend URL        the workspace server to use, kept for later starts
   --dev                load the client from the development server (http://localhost:1420)
   --invoke NAME [JSON] run one native command without a window; prints its JSON result
                        (exit 0) or its error text on stderr (exit 1)

@@ -26,6 +26,8 @@ inline constexpr std::string_view dev_server_url = "http://localhost:1420";
 // The page's call for the shell's own "set title" window facility.
 inline constexpr std::string_view set_title_call = "window:set_title";
 inline constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+// The systemd user unit through which an installed zarnu-server listens.
+inline constexpr std::string_view local_server_unit = "zarnu-server.socket";
 
 // The native commands a page may call (the registry may know more).
 inline const std::vector<std::string>& native_command_names() {

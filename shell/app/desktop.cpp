@@ -44,8 +44,8 @@ int run_invocation(std::shared_ptr<const commands::Registry> registry, const Inv
 
 }  // namespace
 
-int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files,
-                const PlatformFactory& make_platform) {
+int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files, const PlatformFactory& make_platform,
+                std::string_view default_backend_url) {
   auto options = parse_command_line(args);
   if (!options) {
     std::cerr << program_name << ": " << options.error() << "\nTry `" << program_name << " --help`.\n";
@@ -85,6 +85,9 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
   auto data_dir = data_directory([](const char* name) { return std::getenv(name); });
   if (!data_dir) return fatal(data_dir.error());
 
+  auto text_or_null = [](const std::optional<std::string>& text) {
+    return text && !text->empty() ? platform::Json(*text) : platform::Json(nullptr);
+  };
   std::unique_ptr<Bridge> bridge;
   platform::PlatformOptions platform_options{
       .app_id = context.config.identifier,
@@ -92,8 +95,8 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
       .content = {.embedded = context.client_files,
                   .dev_url = options.value().dev ? std::optional<std::string>(dev_server_url) : std::nullopt},
       .page_settings = {{"version", context.config.version},
-                        {"backendUrl", options.value().backend_url ? platform::Json(*options.value().backend_url)
-                                                                   : platform::Json(nullptr)}},
+                        {"backendUrl", text_or_null(options.value().backend_url)},
+                        {"defaultBackendUrl", text_or_null(std::string(default_backend_url))}},
       .window_icon_png = context.config.tray.icon_png,
       .on_page_call = [&bridge](
                           platform::Window& window, platform::PageCall call,
@@ -104,7 +107,15 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
   platform::Platform& platform = *made.value();
   bridge = std::make_unique<Bridge>(registry, context.permissions, made.value());
 
-  auto exit_code = platform.run([&] { return set_up(platform, context.config); }, [&] { show_main_window(platform); });
+  auto exit_code = platform.run(
+      [&]() -> Result<Unit> {
+        // An installed build starts with the user's local workspace server: make sure its socket
+        // listens (a first start right after installing, before the next login). Without a
+        // service manager the page says how to start the server by hand.
+        if (!default_backend_url.empty()) (void)platform.start_user_unit(std::string(local_server_unit));
+        return set_up(platform, context.config);
+      },
+      [&] { raise_main_window(platform); });
   if (!exit_code) return fatal(exit_code.error());
   return exit_code.value();
 }

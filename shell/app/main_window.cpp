@@ -69,6 +69,14 @@ void show_main_window(Platform& platform) {
   }
 }
 
+void raise_main_window(Platform& platform) {
+  if (Window* window = main_window(platform)) {
+    ignore(window->show());
+    ignore(window->restore());
+    ignore(window->focus());
+  }
+}
+
 void bring_to_front(Platform& platform) {
   Window* window = main_window(platform);
   if (!window) return;

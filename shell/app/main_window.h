@@ -21,8 +21,12 @@ Result<Unit> set_up(platform::Platform& platform, const AppConfig& config);
 // cannot be asked). Never restores a minimized window.
 void toggle_main_window(platform::Platform& platform);
 
-// Shows and focuses the main window, if there is one ("Show Zarnu", a second launch).
+// Shows and focuses the main window, if there is one ("Show Zarnu").
 void show_main_window(platform::Platform& platform);
+
+// A second launch (the desktop entry activated again): the running window comes up as the
+// user asked for it, so a minimized one is restored too.
+void raise_main_window(platform::Platform& platform);
 
 // Runs 600 ms after setup: show, restore, informational attention request, focus.
 void bring_to_front(platform::Platform& platform);

@@ -97,6 +97,10 @@ class Platform : public Executor {
   virtual Result<Unit> create_tray(const TrayDefinition& tray, std::function<void(std::string_view id)> on_menu,
                                    std::function<void(MouseButton, ButtonState)> on_click) = 0;
 
+  // Asks the session's service manager to start one of the user's units (the local workspace
+  // server's socket). Fails when the session has no service manager or the unit cannot start.
+  virtual Result<Unit> start_user_unit(const std::string& unit) = 0;
+
   // On the event-loop thread, once, after `delay`.
   virtual void run_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
@@ -122,7 +126,8 @@ struct PlatformOptions {
   std::string app_id;
   std::string data_dir;  // persistent web view data (local storage, cookies)
   ContentSource content;
-  // What the page-side bridge global exposes besides its operations: {version, backendUrl}.
+  // What the page-side bridge global exposes besides its operations:
+  // {version, backendUrl, defaultBackendUrl}.
   Json page_settings;
   assets::Blob window_icon_png;
   PageCallHandler on_page_call;

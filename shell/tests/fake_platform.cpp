@@ -82,6 +82,11 @@ Result<Unit> FakePlatform::create_tray(const platform::TrayDefinition& definitio
   return Unit{};
 }
 
+Result<Unit> FakePlatform::start_user_unit(const std::string& unit) {
+  log.push_back("start_user_unit " + unit);
+  return Result<Unit>::failure("no service manager");
+}
+
 void FakePlatform::run_later(std::chrono::milliseconds delay, std::function<void()> task) {
   log.push_back("run_later " + std::to_string(delay.count()) + "ms");
   timers.emplace_back(delay, std::move(task));

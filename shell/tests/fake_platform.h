@@ -53,6 +53,7 @@ class FakePlatform : public platform::Platform {
                                                      std::function<void(platform::KeyState)> handler) override;
   Result<Unit> create_tray(const platform::TrayDefinition& tray, std::function<void(std::string_view)> on_menu,
                            std::function<void(platform::MouseButton, platform::ButtonState)> on_click) override;
+  Result<Unit> start_user_unit(const std::string& unit) override;
   void run_later(std::chrono::milliseconds delay, std::function<void()> task) override;
   void run_in_background(std::function<void()> task) override;
   void post_to_main(std::function<void()> task) override;

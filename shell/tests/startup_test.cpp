@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -30,14 +31,17 @@ struct Outcome {
 // Runs the program with a fake platform; `made` receives the options the platform got.
 Outcome run(std::vector<std::string> args, std::shared_ptr<FakePlatform> fake = std::make_shared<FakePlatform>(),
             std::optional<platform::PlatformOptions>* made = nullptr,
-            EmbeddedFiles files = {assets::fixture_files(), assets::tray_icon_png()}) {
+            EmbeddedFiles files = {assets::fixture_files(), assets::tray_icon_png()},
+            std::string_view default_backend_url = {}) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  int code =
-      run_desktop(args, files, [&](platform::PlatformOptions options) -> Result<std::shared_ptr<platform::Platform>> {
+  int code = run_desktop(
+      args, files,
+      [&](platform::PlatformOptions options) -> Result<std::shared_ptr<platform::Platform>> {
         if (made) made->emplace(std::move(options));
         return std::shared_ptr<platform::Platform>(fake);
-      });
+      },
+      default_backend_url);
   std::string out = ::testing::internal::GetCapturedStdout();
   return {code, out, ::testing::internal::GetCapturedStderr()};
 }
@@ -146,28 +150,37 @@ TEST(Startup, HandsTheOptionsToThePlatformAndRunsSetupInTheLoop) {
   auto fake = std::make_shared<FakePlatform>();
   fake->exit_code_of_run = 7;
   std::optional<platform::PlatformOptions> made;
-  auto outcome = run({"--backend", "http://127.0.0.1:8080"}, fake, &made);
+  auto outcome = run({"--backend", "http://127.0.0.1:8080"}, fake, &made,
+                     {assets::fixture_files(), assets::tray_icon_png()}, "http://127.0.0.1:8090");
   unsetenv("ZARNU_DATA_DIR");
   EXPECT_EQ(outcome.code, 7);
   EXPECT_EQ(outcome.err, "");
   ASSERT_TRUE(made);
   EXPECT_EQ(made->app_id, "example.zarnu.desktop");
   EXPECT_EQ(made->data_dir, "/tmp/zarnu-startup-test");
-  EXPECT_EQ(made->page_settings, (Json{{"version", "0.2.1"}, {"backendUrl", "http://127.0.0.1:8080"}}));
+  EXPECT_EQ(made->page_settings, (Json{{"version", "0.2.1"},
+                                       {"backendUrl", "http://127.0.0.1:8080"},
+                                       {"defaultBackendUrl", "http://127.0.0.1:8090"}}));
   EXPECT_FALSE(made->content.dev_url);
   EXPECT_EQ(made->content.embedded.data(), assets::fixture_files().data());
   EXPECT_FALSE(made->window_icon_png.empty());
   EXPECT_EQ(fake->log.front(), "run");
+  // An installed build asks for its local server before the window opens; that the session has
+  // no service manager is no reason to stop.
+  EXPECT_EQ(fake->log.at(1), "start_user_unit zarnu-server.socket");
   EXPECT_EQ(fake->log.back(), "create_tray");
 
   std::optional<platform::PlatformOptions> dev;
-  run({"--dev"}, std::make_shared<FakePlatform>(), &dev);
+  auto dev_fake = std::make_shared<FakePlatform>();
+  run({"--dev"}, dev_fake, &dev);
+  EXPECT_EQ(std::count(dev_fake->log.begin(), dev_fake->log.end(), "start_user_unit zarnu-server.socket"), 0);
   ASSERT_TRUE(dev);
   EXPECT_EQ(dev->content.dev_url, "http://localhost:1420");
   EXPECT_TRUE(dev->page_settings["backendUrl"].is_null());
+  EXPECT_TRUE(dev->page_settings["defaultBackendUrl"].is_null());
 }
 
-TEST(Startup, PageCallsReachTheBridgeAndASecondLaunchShowsTheWindow) {
+TEST(Startup, PageCallsReachTheBridgeAndASecondLaunchBringsTheWindowUp) {
   auto fake = std::make_shared<FakePlatform>();
   std::optional<platform::PlatformOptions> made;
   std::optional<Result<Json>> reply;
@@ -176,13 +189,15 @@ TEST(Startup, PageCallsReachTheBridgeAndASecondLaunchShowsTheWindow) {
     made->on_page_call(window, {"window:set_title", {{"title", "Team"}}},
                        [&reply](Result<Json> r) { reply.emplace(std::move(r)); });
     window.visible = false;
+    window.minimized = true;
     p.log.clear();
     p.activate_again();
   };
   run({}, fake, &made);
   ASSERT_TRUE(reply && *reply);
   EXPECT_EQ(fake->window("main")->title, "Team");
-  EXPECT_EQ(fake->log, (testing::Log{"main.show", "main.focus"}));
+  EXPECT_EQ(fake->log, (testing::Log{"main.show", "main.restore", "main.focus"}));
+  EXPECT_FALSE(fake->window("main")->minimized);
 }
 
 TEST(Startup, FailuresEndWithTheirExitStatusAndText) {

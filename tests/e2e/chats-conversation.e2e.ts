@@ -45,17 +45,13 @@ describe('chats: the road of one message', () => {
       .toBe('Zarnu workspace');
     await send(page, 'Draft the onboarding checklist');
 
-    await expect
-      .poll(() => page.getByTestId('native-chat-row').count(), { timeout: 30_000 })
-      .toBe(1);
+    await expect.poll(() => page.getByTestId('native-chat-row').count()).toBe(1);
     await expect
       .poll(() => page.getByTestId('native-chat-title').textContent())
       .toBe('Operations command room');
     await expect
-      .poll(
-        async () =>
-          (await messageEntries(page)).filter((m) => m.role === 'user').map((m) => m.text),
-        { timeout: 20_000 },
+      .poll(async () =>
+        (await messageEntries(page)).filter((m) => m.role === 'user').map((m) => m.text),
       )
       .toEqual([expect.stringContaining('Draft the onboarding checklist')]);
     const rowId = await page.getByTestId('native-chat-row').getAttribute('data-session-id');
@@ -74,7 +70,7 @@ describe('chats: the road of one message', () => {
     await send(page, 'Summarise the contract risks');
     await eventually(() => page.getByTestId('native-chat-input').inputValue()).toBe('');
     await expect
-      .poll(async () => (await messageEntries(page)).map((m) => m.role), { timeout: 20_000 })
+      .poll(async () => (await messageEntries(page)).map((m) => m.role))
       .toContain('user');
     await expect
       .poll(async () => (await messageEntries(page)).some((m) => m.role === 'assistant'), {
@@ -146,10 +142,8 @@ describe('chats: the road of one message', () => {
     );
     await eventually(() => page.getByTestId('native-drop-item').count()).toBe(0);
     await expect
-      .poll(
-        async () =>
-          (await messageEntries(page)).some((m) => m.text.includes('Handle what I just dropped.')),
-        { timeout: 20_000 },
+      .poll(async () =>
+        (await messageEntries(page)).some((m) => m.text.includes('Handle what I just dropped.')),
       )
       .toBe(true);
   });
@@ -235,7 +229,7 @@ describe('chats: the road of one message', () => {
     await eventually(() => card.count(), { timeout: 45_000 }).toBe(1);
     await card.getByRole('button', { name: 'Approve' }).click();
     await expect
-      .poll(() => page.getByTestId('native-approval-resolved').textContent(), { timeout: 20_000 })
+      .poll(() => page.getByTestId('native-approval-resolved').textContent())
       .toBe('Approved');
     expect(await card.getByRole('button', { name: 'Approve' }).count()).toBe(0);
   });

@@ -1,7 +1,8 @@
 /* A stand-in for a file manager: one small window that offers a file as "text/uri-list" when
  * dragged. The chats native-drop scenario drives it with xdotool under Xvfb. Usage:
  *   chats-drag-source FILE_URI X Y
- * Prints "ready" once the window is on screen, then each drag step, and exits when the drag ends. */
+ * Prints "ready" once the window is on screen, then each drag step ("action copy" once the window
+ * under the pointer accepts the file, "action none" when it refuses), and exits when the drag ends. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -21,10 +22,17 @@ static void on_drag_data_get(GtkWidget *widget, GdkDragContext *context, GtkSele
   fflush(stdout);
 }
 
-static void on_drag_begin(GtkWidget *widget, GdkDragContext *context, gpointer user_data) {
-  (void)widget;
+static void on_action_changed(GdkDragContext *context, GdkDragAction action, gpointer user_data) {
   (void)context;
   (void)user_data;
+  printf("action %s\n", action == GDK_ACTION_COPY ? "copy" : action ? "other" : "none");
+  fflush(stdout);
+}
+
+static void on_drag_begin(GtkWidget *widget, GdkDragContext *context, gpointer user_data) {
+  (void)widget;
+  (void)user_data;
+  g_signal_connect(context, "action-changed", G_CALLBACK(on_action_changed), NULL);
   printf("drag-begin\n");
   fflush(stdout);
 }

@@ -80,7 +80,7 @@ export function nextTaskRequest(page: Page): Promise<Record<string, unknown>> {
     .then((req) => req.postDataJSON() as Record<string, unknown>);
 }
 
-/** `expect.poll` with room for a busy 2-core machine: the default second is too short for a poll cycle. */
+/** `expect.poll` with the suite's limits (tests/e2e/vitest.config.ts), or a longer `timeout`. */
 export function eventually<T>(probe: () => T | Promise<T>, options: { timeout?: number } = {}) {
-  return expect.poll(probe, { timeout: options.timeout ?? 20_000, interval: 100 });
+  return expect.poll(probe, { timeout: options.timeout });
 }

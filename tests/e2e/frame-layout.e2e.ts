@@ -123,20 +123,22 @@ describe('the frame against a local server', () => {
   });
 
   it('navigates with the rail and the tab bar', async () => {
-    for (const viewport of [
-      { width: 1280, height: 800 },
-      { width: 360, height: 740 },
-    ]) {
-      const { context, page } = await openApp(browser, { server, dist, viewport });
-      try {
+    const { context, page } = await openApp(browser, { server, dist });
+    try {
+      // The rail on a wide window, the tab bar once the window is narrow.
+      for (const viewport of [
+        { width: 1280, height: 800 },
+        { width: 360, height: 740 },
+      ]) {
+        await page.setViewportSize(viewport);
         await page.getByTestId('native-nav-discover').click();
         await expect.poll(() => hashOf(page)).toBe('#/discover');
         await expect.poll(() => page.title()).toBe('Zarnu · Discover');
         await page.getByTestId('native-nav-chats').click();
         await expect.poll(() => hashOf(page)).toBe('#/chats');
-      } finally {
-        await context.close();
       }
+    } finally {
+      await context.close();
     }
   });
 
@@ -259,7 +261,10 @@ describe('the frame against a local server', () => {
       expect(await team.getAttribute('aria-current')).toBe('page');
       await page.mouse.up();
       await expect.poll(() => hashOf(page)).toBe('#/team');
-      await page.getByTestId('native-team-tab-root').waitFor({ state: 'detached' });
+      // The team page itself carries the same root id; only the pending one is busy.
+      await page
+        .locator('[data-testid="native-team-tab-root"][aria-busy="true"]')
+        .waitFor({ state: 'detached' });
 
       // The chats tab never has one.
       await page.getByTestId('native-nav-chats').hover();
@@ -367,17 +372,27 @@ describe('the frame against a local server', () => {
   });
 
   it('has no serious accessibility violations in the frame and its drawers', async () => {
-    for (const theme of ['light', 'dark'] as const) {
-      const { context, page } = await openApp(browser, { server, dist, route: 'me', theme });
-      try {
-        await expect
-          .poll(() => page.getByTestId('native-backend-status').getAttribute('data-online'))
-          .toBe('true');
+    // One window for both themes: the theme toggle restyles it in place.
+    const { context, page } = await openApp(browser, { server, dist, route: 'me', theme: 'light' });
+    try {
+      await expect
+        .poll(() => page.getByTestId('native-backend-status').getAttribute('data-online'))
+        .toBe('true');
+      for (const theme of ['light', 'dark'] as const) {
+        if (theme === 'dark') {
+          await page.getByTestId('native-titlebar-theme').click();
+          await page.keyboard.press('Control+4');
+          await expect.poll(() => hashOf(page)).toBe('#/me');
+        }
+        expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(
+          theme === 'dark',
+        );
         expect(await axeViolations(page), `${theme} me page`).toEqual([]);
         await page.getByTestId('native-me-open-settings').click();
         await page.getByTestId('native-settings-drawer-shell').waitFor();
         expect(await axeViolations(page), `${theme} settings drawer`).toEqual([]);
         await page.keyboard.press('Escape');
+        await page.getByTestId('native-settings-drawer-shell').waitFor({ state: 'detached' });
         // The chats screen is checked by its own suite; here only the frame around it.
         await page.keyboard.press('Control+1');
         await expect.poll(() => hashOf(page)).toBe('#/chats');
@@ -385,38 +400,35 @@ describe('the frame against a local server', () => {
           await axeViolations(page, ['[data-testid="native-main"]']),
           `${theme} frame`,
         ).toEqual([]);
-      } finally {
-        await context.close();
       }
+    } finally {
+      await context.close();
     }
   });
 });
 
 describe('the backend status', () => {
-  it('goes "Offline" when the server stops and back online when it returns', async () => {
-    const own = await startServer({ allowOrigins: [dist.origin] });
-    let restarted: RunningServer | null = null;
-    const { context, page } = await openApp(browser, { server: own, dist });
+  it('goes "Offline" when the server stops answering and back online when it answers again', async () => {
+    const { context, page } = await openApp(browser, { server, dist, clock: true });
     try {
       const status = page.getByTestId('native-backend-status');
       await expect.poll(() => status.getAttribute('data-online')).toBe('true');
       expect(await status.textContent()).toMatch(/^Online · \d+ms$/);
       expect(await status.getAttribute('aria-label')).toMatch(/^Backend online, \d+ milliseconds$/);
 
-      await own.stop();
-      // The next 15-second check finds the server gone.
-      await expect
-        .poll(() => status.getAttribute('data-online'), { timeout: 25_000 })
-        .toBe('false');
+      // Every request to the server is refused, as once it has stopped; the next 15-second
+      // check finds it gone.
+      await context.route(`${server.url}/**`, (route) => route.abort('connectionrefused'));
+      await page.clock.fastForward(15_000);
+      await expect.poll(() => status.getAttribute('data-online')).toBe('false');
       expect(await status.textContent()).toBe('Offline');
       expect(await status.getAttribute('aria-label')).toBe('Backend offline');
 
-      restarted = await startServer({ allowOrigins: [dist.origin], port: own.port });
-      await expect.poll(() => status.getAttribute('data-online'), { timeout: 25_000 }).toBe('true');
+      await context.unrouteAll();
+      await page.clock.fastForward(15_000);
+      await expect.poll(() => status.getAttribute('data-online')).toBe('true');
     } finally {
       await context.close();
-      await restarted?.stop();
-      await own.stop();
     }
   });
 });

@@ -1,18 +1,26 @@
 // End-to-end harness: a fresh zarnu-server per suite, dist/ served over HTTP, and Debian's
 // chromium driven by playwright-core. Every process started here is stopped by its handle.
 //
-//   startServer({ aiDelayMs, allowOrigins, host, dbPath, port })  zarnu-server on a free port
+//   startServer({ aiDelayMs, allowOrigins, host, dbPath, port, args, env })  zarnu-server on a free port
 //   addUser(dbPath, email, password)     a password account in a database file (before startServer)
 //   serveDist()                          dist/ over HTTP; pass its origin to allowOrigins
 //   startFakeServer(handler, host)       a stand-in server for answers the real one never gives
-//   launchBrowser(), openApp(browser, { server, dist, locale, theme, viewport, route, storage, waitFor })
+//   launchBrowser(), openApp(browser, { server, dist, locale, theme, viewport, route, storage, waitFor,
+//                                       clock })
 //   axeViolations(page, excludeSelectors)  serious and critical axe-core findings
 //   e2eSuite()                           the usual hooks: dist/ and a browser per file, and a
 //                                        server and browser context per test, all stopped
 //
+// Limits: waits here and in vitest.config.ts leave room for a machine several times slower than a
+// quiet one (a shared 2-core box running two copies of the suite). They bound a wait that follows
+// an event; none is a pause. Tests that must wait for one of the app's timers (the 15-second
+// health check, a 30-second poll) install the page clock (`clock: true`) and jump over it with
+// `page.clock.fastForward(ms)` instead of waiting it out.
+//
 // Binaries: $ZARNU_SERVER_BIN, else build/zarnu-server. A host such as 127.0.0.2 is loopback but
 // not a "local server" to the client, so nothing signs in by itself there.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { createRequire } from 'node:module';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -56,7 +64,14 @@ export interface StartServerOptions {
   dbPath?: string;
   /** Fixed port (to restart a server at the same address); default a free one. */
   port?: number;
+  /** More command-line options, such as ["--clock-offset", "120"]. */
+  args?: string[];
+  /** Variables added to the server's environment (connector settings, say). */
+  env?: Record<string, string>;
 }
+
+/** How long a started program or page may take to be ready on a busy machine. */
+export const READY_TIMEOUT_MS = 60_000;
 
 const LISTENING = /listening on (http:\/\/[^\s:]+:(\d+))/;
 
@@ -79,16 +94,24 @@ export function startServer(opts: StartServerOptions = {}): Promise<RunningServe
   args.push(...(opts.dbPath ? ['--db', opts.dbPath] : ['--memory']));
   args.push('--ai-delay-ms', String(opts.aiDelayMs ?? 0));
   for (const origin of opts.allowOrigins ?? []) args.push('--allow-origin', origin);
+  args.push(...(opts.args ?? []));
 
-  const child = spawn(serverBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(serverBinary(), args, {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, ...opts.env },
+  });
   let output = '';
   return new Promise<RunningServer>((resolveStart, rejectStart) => {
     let started = false;
     const giveUp = setTimeout(() => {
       if (started) return;
       child.kill('SIGKILL');
-      rejectStart(new Error(`zarnu-server did not report "listening on" within 20 s:\n${output}`));
-    }, 20_000);
+      rejectStart(
+        new Error(
+          `zarnu-server did not report "listening on" within ${READY_TIMEOUT_MS / 1000} s:\n${output}`,
+        ),
+      );
+    }, READY_TIMEOUT_MS);
     const onData = (chunk: Buffer) => {
       output += chunk.toString('utf8');
       if (started) return;
@@ -278,6 +301,11 @@ export interface OpenAppOptions {
   waitFor?: 'frame' | 'load';
   /** Extra localStorage entries written on the first load only. */
   storage?: Record<string, string>;
+  /**
+   * Install Playwright's clock before the first load: time still flows, and the test can jump
+   * over the app's timers with `page.clock.fastForward(ms)`.
+   */
+  clock?: boolean;
 }
 
 export interface OpenedApp {
@@ -292,6 +320,8 @@ export async function openApp(browser: Browser, opts: OpenAppOptions): Promise<O
   const context = await browser.newContext({
     viewport: opts.viewport ?? { width: 1280, height: 800 },
   });
+  // Playwright's own 30 s for an action or a wait is short for a busy machine.
+  context.setDefaultTimeout(READY_TIMEOUT_MS);
   const seed: Record<string, string> = { 'zarnu.backendUrl': opts.server.url, ...opts.storage };
   if (opts.locale) seed['zarnu.locale'] = opts.locale;
   if (opts.theme) seed['zarnu.theme'] = opts.theme;
@@ -301,10 +331,11 @@ export async function openApp(browser: Browser, opts: OpenAppOptions): Promise<O
     sessionStorage.setItem('zarnu.e2e.seeded', '1');
     for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
   }, seed);
+  if (opts.clock) await context.clock.install();
   const page = await context.newPage();
   await page.goto(`${opts.dist.url}/index.html#/${(opts.route ?? 'chats').replace(/^\/+/, '')}`);
   if (opts.waitFor !== 'load') {
-    await page.getByTestId(FRAME_TEST_ID).waitFor({ state: 'visible', timeout: 30_000 });
+    await page.getByTestId(FRAME_TEST_ID).waitFor({ state: 'visible', timeout: READY_TIMEOUT_MS });
   }
   return { context, page };
 }
@@ -316,12 +347,22 @@ export interface A11yViolation {
   targets: string[];
 }
 
+let axeMinified: string | null = null;
+
+/** axe-core's minified build: less than half the text the page must take in and compile. */
+function axeScript(): string {
+  axeMinified ??= readFileSync(
+    createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
+    'utf8',
+  );
+  return axeMinified;
+}
+
 /**
  * Runs axe-core in the page and returns the serious and critical violations. `exclude` takes CSS
  * selectors of regions that belong to other screens.
  */
 export async function axeViolations(page: Page, exclude: string[] = []): Promise<A11yViolation[]> {
-  const axe = (await import('axe-core')).default;
   // Colours are only final once entry animations (drawers sliding in, toasts) have ended.
   await page.waitForFunction(() =>
     document
@@ -329,7 +370,7 @@ export async function axeViolations(page: Page, exclude: string[] = []): Promise
       .every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity),
   );
   const loaded = await page.evaluate(() => 'axe' in window);
-  if (!loaded) await page.addScriptTag({ content: axe.source });
+  if (!loaded) await page.addScriptTag({ content: axeScript() });
   return page.evaluate(async (excluded: string[]) => {
     type AxeNode = { target: unknown[] };
     type AxeResult = { id: string; impact?: string | null; help: string; nodes: AxeNode[] };

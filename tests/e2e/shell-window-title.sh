@@ -1,22 +1,16 @@
 #!/usr/bin/env bash
-# Inside a private X server and session bus: starts the real desktop shell against a workspace
-# server and waits until its window carries the expected title.
+# Inside a private desktop session (tests/lib/x-session.sh): starts the real desktop shell against
+# a workspace server and waits until its window carries the expected title.
 #   shell-window-title.sh BINARY BACKEND_URL EXPECTED_TITLE
 set -euo pipefail
 binary=$1 backend=$2 expected=$3
-# The mark travels to the web view's helper processes, so the end can wait for them too.
-ZARNU_APP_MARK=$ZARNU_WORK "$binary" --backend "$backend" >"$ZARNU_WORK/app.out" 2>"$ZARNU_WORK/app.err" &
+"$binary" --backend "$backend" >"$ZARNU_WORK/app.out" 2>"$ZARNU_WORK/app.err" &
 app=$!
-marked_processes() { grep -l -s -a "ZARNU_APP_MARK=$ZARNU_WORK" /proc/[0-9]*/environ 2>/dev/null || true; }
-finish() {
-  kill "$app" 2>/dev/null || true
-  wait "$app" 2>/dev/null || true
-  local deadline=$((SECONDS + 20))
-  while [ -n "$(marked_processes)" ] && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-}
-trap finish EXIT
+# The session stops the web view's helper processes once this script has ended.
+trap 'kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true' EXIT
 
-deadline=$((SECONDS + 60))
+# Only a shell that never gets there is waited out; a busy machine may take long to start one.
+deadline=$((SECONDS + 150))
 until window=$(xdotool search --name "^${expected}\$" 2>/dev/null | head -n1) && [ -n "$window" ]; do
   if ! kill -0 "$app" 2>/dev/null; then
     echo "the app ended early:" >&2

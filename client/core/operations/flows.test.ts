@@ -206,6 +206,16 @@ describe('templates', () => {
     expect((await api.listTemplates(S)).map((t) => t.id)).toEqual(['both', 'both', 'appr']);
   });
 
+  it('three failing lists are a failure, not an empty result', async () => {
+    net.on('GET', '/workspace/templates', { status: 503 });
+    net.on('GET', '/workspace/collaboration-templates', { status: 500 });
+    net.on('GET', '/workspace/approval-strategy-templates', { status: 500 });
+    await expect(api.listTemplates(S)).rejects.toMatchObject({
+      name: 'ApiRequestError',
+      status: 503,
+    });
+  });
+
   it('a collaboration template that is also an approval strategy applies the collaboration only', async () => {
     expect(await api.useTemplate(S, 'both')).toEqual({ sessionId: 'new', projectId: 'p1' });
     expect(sent().filter((s) => s.startsWith('POST'))).toEqual([

@@ -303,17 +303,27 @@ interface TemplateLists {
   approval: unknown[];
 }
 
-async function templateLists(address: string): Promise<TemplateLists> {
-  const [tasks, collaboration, approval] = await Promise.all([
-    orNull(apiRequest(address, '/workspace/templates')),
-    orNull(apiRequest(address, '/workspace/collaboration-templates')),
-    orNull(apiRequest(address, '/workspace/approval-strategy-templates')),
+/**
+ * The three template lists; one that fails counts as empty. When all three fail the first
+ * failure is raised (with `failWhenAllFail`), because a failure is not an empty result.
+ */
+async function templateLists(address: string, failWhenAllFail = false): Promise<TemplateLists> {
+  const answers = await Promise.allSettled([
+    apiRequest(address, '/workspace/templates'),
+    apiRequest(address, '/workspace/collaboration-templates'),
+    apiRequest(address, '/workspace/approval-strategy-templates'),
   ]);
-  return { tasks: listOf(tasks), collaboration: listOf(collaboration), approval: listOf(approval) };
+  if (failWhenAllFail && answers.every((a) => a.status === 'rejected')) {
+    throw (answers[0] as PromiseRejectedResult).reason;
+  }
+  const [tasks, collaboration, approval] = answers.map((a) =>
+    a.status === 'fulfilled' ? listOf(a.value) : [],
+  );
+  return { tasks, collaboration, approval };
 }
 
 export async function listTemplates(address: string): Promise<TaskTemplate[]> {
-  const lists = await templateLists(address);
+  const lists = await templateLists(address, true);
   return [
     ...normalizeTaskTemplates(lists.tasks),
     ...normalizeStrategyTemplates(lists.collaboration, 'Collaboration', 120),
@@ -341,6 +351,8 @@ export function collaborationTemplateFor(project?: unknown): string {
 export interface UseTemplateOptions {
   projectId?: string | null;
   title?: string;
+  /** The category the user picked the template under; the server is not told. */
+  category?: string;
   inputText?: string;
   templateInputs?: Record<string, unknown>;
 }

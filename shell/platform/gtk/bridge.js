@@ -1,6 +1,6 @@
 // The page-side half of the native bridge: defines `window.__ZARNU__` before any page
 // script runs. This file is one function expression; the shell calls it with its settings:
-//   { version, backendUrl, channel, token }
+//   { version, backendUrl, defaultBackendUrl, channel, token }
 // Calls travel to the shell as JSON text over the web view's script message channel; the
 // shell answers through `window.__zarnuReceive`, which also delivers native file drags.
 (function installZarnuBridge(settings) {
@@ -64,6 +64,7 @@
     value: Object.freeze({
       version: settings.version,
       backendUrl: settings.backendUrl,
+      defaultBackendUrl: settings.defaultBackendUrl,
       invoke: function invoke(name, args) {
         return send(String(name), args);
       },

@@ -79,6 +79,7 @@ class GtkPlatform : public Platform {
                                            std::function<void(KeyState)> handler) override;
   Result<Unit> create_tray(const TrayDefinition& tray, std::function<void(std::string_view)> on_menu,
                            std::function<void(MouseButton, ButtonState)> on_click) override;
+  Result<Unit> start_user_unit(const std::string& unit) override;
 
   void run_later(std::chrono::milliseconds delay, std::function<void()> task) override {
     g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_task_once,
@@ -89,12 +90,6 @@ class GtkPlatform : public Platform {
     // One thread per call: commands may block for long (a server that never answers a
     // health check), and a fixed pool would let those starve the others.
     auto shared = std::make_shared<std::function<void()>>(std::move(task));
-    if (g_getenv("EXP_POOL")) {
-      static GThreadPool* pool = g_thread_pool_new([](gpointer data, gpointer) { auto* f = static_cast<std::shared_ptr<std::function<void()>>*>(data); (**f)(); delete f; }, nullptr, -1, FALSE, nullptr);
-      g_thread_pool_set_max_idle_time(60000);
-      g_thread_pool_push(pool, new std::shared_ptr<std::function<void()>>(shared), nullptr);
-      return;
-    }
     try {
       std::thread([shared] { (*shared)(); }).detach();
     } catch (const std::system_error&) {
@@ -259,6 +254,22 @@ Result<Unit> GtkPlatform::create_tray(const TrayDefinition& definition, std::fun
   auto tray = Tray::create(connection, definition, std::move(on_menu), std::move(on_click));
   if (!tray) return Result<Unit>::failure(tray.error());
   tray_ = std::move(tray.value());
+  return Unit{};
+}
+
+Result<Unit> GtkPlatform::start_user_unit(const std::string& unit) {
+  GApplication* application = G_APPLICATION(application_.get());
+  GDBusConnection* bus =
+      g_application_get_is_registered(application) ? g_application_get_dbus_connection(application) : nullptr;
+  if (!bus) return Result<Unit>::failure("no D-Bus session bus");
+  // The user's systemd instance answers on the session bus (dbus-user-session). The call
+  // returns once the start is queued; a socket unit is listening a moment later.
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) job = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager", "StartUnit",
+      g_variant_new("(ss)", unit.c_str(), "replace"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000,
+      nullptr, &error);
+  if (!job) return Result<Unit>::failure(std::string("cannot start ") + unit + ": " + error->message);
   return Unit{};
 }
 

@@ -1,0 +1,37 @@
+// The one seam between the team screens and the workspace operations, so views and flows can be
+// exercised with a fake in tests.
+import {
+  addSessionAgent,
+  agentBoard,
+  agentCatalog,
+  agentLibrarySummary,
+  listArtifacts,
+  listMemoryItems,
+  listTasks,
+  openDirectSession,
+  postSessionToolResult,
+  sessionMemory,
+  updateSessionAgent,
+  updateSessionMemory,
+  workspaceHome,
+  workspaceMembers,
+} from '../core';
+
+export const teamApi = {
+  workspaceHome,
+  agentBoard,
+  agentCatalog,
+  workspaceMembers,
+  agentLibrarySummary,
+  sessionMemory,
+  listMemoryItems,
+  listTasks,
+  listArtifacts,
+  addSessionAgent,
+  openDirectSession,
+  updateSessionAgent,
+  updateSessionMemory,
+  postSessionToolResult,
+};
+
+export type TeamApi = typeof teamApi;

@@ -1,5 +1,5 @@
 import { localText, useAppStore } from '../core';
-import { navigate } from './frameAccess';
+import { navigate, Pulse } from './frameAccess';
 import { presenceLine } from './conversationRules';
 
 interface Props {
@@ -79,9 +79,7 @@ export function ChatHeader({ title, sessionId, agentCount }: Props) {
             aria-live="polite"
             data-testid="native-chat-presence"
           >
-            {presence.kind === 'working' && (
-              <span className="zc-pulse z-pulse" aria-hidden="true" />
-            )}
+            {presence.kind === 'working' && <Pulse className="zc-pulse" />}
             {presenceText}
           </span>
         </span>

@@ -2,10 +2,11 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { act, render, renderHook } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../core';
 import { BackendStatus } from './BackendStatus';
-import { MOTION_PAUSED_CLASS, trackMotion, useMotionAllowed } from './motion';
+import { MOTION_PAUSED_CLASS, PULSE_PERIOD_MS, trackMotion, useMotionAllowed } from './motion';
+import { Pulse } from './Pulse';
 
 const root = document.documentElement;
 const reduced = Object.assign(new EventTarget(), { matches: false });
@@ -77,11 +78,59 @@ describe('repeating motion', () => {
     expect(dot().classList.contains('z-beat')).toBe(false);
   });
 
-  it('comes only from the shared classes: no view defines an endless animation', () => {
+  it('restarts pulses once a run while the window is looked at, with no timer when nothing pulses', () => {
+    vi.useFakeTimers();
+    try {
+      stop = trackMotion(root, window);
+      act(() => window.dispatchEvent(new Event('focus')));
+      expect(vi.getTimerCount()).toBe(0);
+      const view = render(
+        <>
+          <Pulse className="dot" />
+          <Pulse motion="spin" />
+        </>,
+      );
+      const beats = () =>
+        [...view.container.querySelectorAll('span')].map((el) => [el.className, el.dataset.beat]);
+      expect(beats()).toEqual([
+        ['dot z-pulse', 'even'],
+        ['z-spin', 'even'],
+      ]);
+      act(() => vi.advanceTimersByTime(PULSE_PERIOD_MS));
+      expect(beats().map(([, beat]) => beat)).toEqual(['odd', 'odd']);
+
+      // Not focused: the clock stops (the pause class stops what is running).
+      act(() => window.dispatchEvent(new Event('blur')));
+      expect(vi.getTimerCount()).toBe(0);
+      act(() => window.dispatchEvent(new Event('focus')));
+      act(() => vi.advanceTimersByTime(PULSE_PERIOD_MS));
+      expect(beats().map(([, beat]) => beat)).toEqual(['even', 'even']);
+
+      view.unmount();
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('comes only from the shared classes, and none of them runs without end', () => {
+    // Spelled with a class so that this file does not name the word it looks for.
+    const endless = /\binfinit[e]\b/;
+    const sources = (dir: string) =>
+      readdirSync(dir, { recursive: true, encoding: 'utf8' })
+        .filter((file) => /\.(css|tsx?)$/.test(file))
+        .map((file) => join(dir, file));
     const client = join(__dirname, '..');
-    const offenders = readdirSync(client, { recursive: true, encoding: 'utf8' })
-      .filter((file) => /\.(css|tsx?)$/.test(file) && !/\.test\.tsx?$/.test(file))
-      .filter((file) => /\binfinite\b/.test(readFileSync(join(client, file), 'utf8')));
+    const offenders = [...sources(client), ...sources(join(client, '..', 'assets'))].filter(
+      (file) => endless.test(readFileSync(file, 'utf8')),
+    );
     expect(offenders).toEqual([]);
+
+    // A view's own animation plays once; what repeats uses the shared classes.
+    const repeats = /animation(-iteration-count)?:[^;]*\s([2-9]|\d{2,})\s*;/;
+    const ownPulses = sources(client).filter(
+      (file) => file.endsWith('.css') && repeats.test(readFileSync(file, 'utf8')),
+    );
+    expect(ownPulses).toEqual([]);
   });
 });

@@ -12,30 +12,20 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$root/bench/lib.sh"
 rounds=${1:-3}
 seconds=${IDLE_SECONDS:-60}
 memory_minutes=${IDLE_MEMORY_MINUTES:-5}
 zarnu=${ZARNU_BIN:-$root/build/zarnu-desktop}
-server_bin=${ZARNU_SERVER_BIN:-$root/build/zarnu-server}
 minibrowser=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
-for f in "$zarnu" "$server_bin" "$minibrowser"; do
+for f in "$zarnu" "$minibrowser"; do
   [ -x "$f" ] || { echo "idle bench: $f is missing (run make build)" >&2; exit 1; }
 done
 for tool in xdotool xwininfo Xvfb; do
   command -v "$tool" >/dev/null || { echo "idle bench: $tool is missing (run make setup)" >&2; exit 1; }
 done
 
-server_log=$(mktemp /tmp/zarnu-idle-server.XXXXXX)
-"$server_bin" --memory --host 127.0.0.1 --port 0 --quiet >"$server_log" 2>&1 &
-server_pid=$!
-trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$server_log"' EXIT
-backend=""
-for _ in $(seq 100); do
-  backend=$(grep -o 'http://[0-9.]*:[0-9]*' "$server_log" | head -n1 || true)
-  [ -n "$backend" ] && break
-  sleep 0.1
-done
-[ -n "$backend" ] || { echo "idle bench: the local server did not start" >&2; exit 1; }
+start_workspace_server idle
 
 # One measurement in a fresh desktop session; prints measure.py's line (empty when it failed).
 measure() {
@@ -43,7 +33,6 @@ measure() {
     tail -n1 || true
 }
 field() { sed -n "s/.*\<$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "none"; else print v[int((NR + 1) / 2)]}'; }
 # Ticks over the phase as % of one core.
 percent() { awk -v t="$1" -v s="$seconds" -v hz="$2" 'BEGIN {printf "%.2f", 100 * t / (s * hz)}'; }
 

@@ -1,6 +1,6 @@
 import { localText, openExternal, useAppStore, type ActivityOutput, type Locale } from '../core';
+import { Pulse } from '../frame/Pulse';
 import { senderInitial } from './conversationRules';
-import { Pulse } from './frameAccess';
 import { activityTime, MAX_PANEL_OUTPUTS, MAX_PANEL_REPLIES } from './taskTrackingRules';
 import { useActivityFeed } from './useActivityFeed';
 import './ActivityPanel.css';

@@ -1,5 +1,6 @@
 import { localText, useAppStore } from '../core';
-import { navigate, Pulse } from './frameAccess';
+import { Pulse } from '../frame/Pulse';
+import { navigate } from './frameAccess';
 import { presenceLine } from './conversationRules';
 
 interface Props {

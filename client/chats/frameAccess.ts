@@ -7,4 +7,3 @@ export { navigate } from '../frame/router';
 export { StatTile } from '../frame/StatTile';
 export { useToast } from '../frame/toasts';
 export type { ToastCalls } from '../frame/toasts';
-export { Pulse } from '../frame/Pulse';

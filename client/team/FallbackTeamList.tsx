@@ -1,5 +1,6 @@
 import { bilingualText, ProfessionCatalogue, type Locale, type SessionAgent } from '../core';
-import { navigate, Pulse } from './frameAccess';
+import { Pulse } from '../frame/Pulse';
+import { navigate } from './frameAccess';
 import { normalizedName, pairText } from './teamRules';
 
 interface Props {

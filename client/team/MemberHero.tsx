@@ -1,5 +1,5 @@
 import { bilingualText, localText, type Locale, type SessionAgent } from '../core';
-import { Pulse } from './frameAccess';
+import { Pulse } from '../frame/Pulse';
 import type { MemberProfile, TrainingRecord } from './memberProfile';
 
 interface Props {

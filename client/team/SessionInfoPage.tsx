@@ -11,9 +11,9 @@ import {
   workspaceHome,
   type SessionPatch,
 } from '../core';
+import { Pulse } from '../frame/Pulse';
 import { navigate } from '../frame/router';
 import { useToast } from '../frame/toasts';
-import { Pulse } from './frameAccess';
 import { InfoDialog } from './InfoDialog';
 import { InfoRow } from './InfoRow';
 import { RenameDialog } from './RenameDialog';

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { Pulse } from './frameAccess';
+import { Pulse } from '../frame/Pulse';
 
 export interface TeamRowProps {
   testId: string;

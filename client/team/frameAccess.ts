@@ -5,4 +5,3 @@ export { useToast } from '../frame/toasts';
 export type { ToastCalls } from '../frame/toasts';
 export { StatTile } from '../frame/StatTile';
 export { targetGroupId } from '../frame/warmup';
-export { Pulse } from '../frame/Pulse';

@@ -6,3 +6,5 @@ cd "$(dirname "$0")"
 upload/run.sh
 startup/run.sh
 package/run.sh
+first-screen/run.sh
+idle/run.sh

@@ -7,6 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$root/bench/lib.sh"
 rounds=${1:-3}
 zarnu=${ZARNU_BIN:-$root/build/zarnu-desktop}
 watch=${ZARNU_TITLE_WATCH:-$root/build/bench/zarnu_bench_title_watch}
@@ -21,23 +22,9 @@ measure() {
   "$root/tests/lib/x-session.sh" "$watch" 30 3 "$@" 2>/dev/null | tail -n1
 }
 
-median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "none"; else print v[int((NR + 1) / 2)]}'; }
-
 # The app starts against a local workspace server, so the client signs in by itself and sets
 # its first route title ("Zarnu · Chats") as a user would see it.
-server_bin=${ZARNU_SERVER_BIN:-$root/build/zarnu-server}
-[ -x "$server_bin" ] || { echo "startup bench: $server_bin is missing (run make build)" >&2; exit 1; }
-server_log=$(mktemp "${TMPDIR:-/tmp}/zarnu-bench-server.XXXXXX")
-"$server_bin" --memory --host 127.0.0.1 --port 0 --quiet >"$server_log" 2>&1 &
-server_pid=$!
-trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$server_log"' EXIT
-backend=""
-for _ in $(seq 100); do
-  backend=$(grep -o 'http://[0-9.]*:[0-9]*' "$server_log" | head -n1 || true)
-  [ -n "$backend" ] && break
-  sleep 0.1
-done
-[ -n "$backend" ] || { echo "startup bench: the local server did not start" >&2; exit 1; }
+start_workspace_server startup
 
 zarnu_ms=() zarnu_kb=() base_ms=() base_kb=()
 for i in $(seq "$rounds"); do

@@ -1,4 +1,5 @@
 import { localText, openExternal, useAppStore, type ActivityOutput, type Locale } from '../core';
+import { Pulse } from '../frame/Pulse';
 import { senderInitial } from './conversationRules';
 import { activityTime, MAX_PANEL_OUTPUTS, MAX_PANEL_REPLIES } from './taskTrackingRules';
 import { useActivityFeed } from './useActivityFeed';
@@ -101,7 +102,7 @@ function Panel() {
                         <strong>{name}</strong>
                         <span>{time}</span>
                         {reply.streaming && (
-                          <span className="zc-activity-typing">{t('typing', '打字中')}</span>
+                          <Pulse className="zc-activity-typing">{t('typing', '打字中')}</Pulse>
                         )}
                       </div>
                       <p>{reply.text}</p>

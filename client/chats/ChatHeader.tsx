@@ -1,4 +1,5 @@
 import { localText, useAppStore } from '../core';
+import { Pulse } from '../frame/Pulse';
 import { navigate } from './frameAccess';
 import { presenceLine } from './conversationRules';
 
@@ -79,7 +80,7 @@ export function ChatHeader({ title, sessionId, agentCount }: Props) {
             aria-live="polite"
             data-testid="native-chat-presence"
           >
-            {presence.kind === 'working' && <span className="zc-pulse" aria-hidden="true" />}
+            {presence.kind === 'working' && <Pulse className="zc-pulse" />}
             {presenceText}
           </span>
         </span>

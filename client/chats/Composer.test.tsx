@@ -202,10 +202,11 @@ describe('composer', () => {
     expect(toasts.info).toHaveBeenCalledWith('Cleared attachments from the previous chat');
   });
 
-  it('text entered without change events is taken by the 250 ms sync', async () => {
+  it('text entered without change events is taken while the field has the focus and as it leaves', async () => {
     vi.useFakeTimers();
     try {
       const field = await renderComposer();
+      act(() => field.focus());
       field.value = 'dictated @';
       field.setSelectionRange(field.value.length, field.value.length);
       await act(async () => {
@@ -215,6 +216,12 @@ describe('composer', () => {
         'false',
       );
       expect(screen.getAllByTestId('native-mention-picker-item')).toHaveLength(2);
+
+      // Dictation that lands just before the focus moves away is not lost.
+      field.value = 'dictated, then left';
+      act(() => field.blur());
+      expect(field.value).toBe('dictated, then left');
+      expect(screen.queryByTestId('native-mention-picker')).toBeNull();
     } finally {
       vi.useRealTimers();
     }

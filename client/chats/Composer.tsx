@@ -163,13 +163,32 @@ export function Composer() {
     [touch, replaceText, detectAtCaret, tryArmedSend, fieldRef],
   );
 
-  // Text that arrives without change notifications (system dictation, some input methods).
+  // Text that arrives without change notifications (system dictation, some input methods). Such
+  // text can only come into the focused field, so the check runs while it has the focus and once
+  // more as it loses it; an idle window has no timer running.
   useEffect(() => {
-    const timer = setInterval(() => {
-      const field = fieldRef.current;
-      if (field && field.value !== textRef.current) editStep(field.value);
-    }, 250);
-    return () => clearInterval(timer);
+    const field = fieldRef.current;
+    if (!field) return;
+    let timer: number | undefined;
+    const check = () => {
+      if (field.value !== textRef.current) editStep(field.value);
+    };
+    const start = () => {
+      if (timer === undefined) timer = window.setInterval(check, 250);
+    };
+    const stop = () => {
+      window.clearInterval(timer);
+      timer = undefined;
+      check();
+    };
+    field.addEventListener('focus', start);
+    field.addEventListener('blur', stop);
+    if (field.ownerDocument.activeElement === field) start();
+    return () => {
+      field.removeEventListener('focus', start);
+      field.removeEventListener('blur', stop);
+      window.clearInterval(timer);
+    };
   }, [editStep, fieldRef, textRef]);
 
   const voice = useVoiceInput({

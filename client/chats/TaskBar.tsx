@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from 'react';
 import type { WorkspaceTask } from '../core';
 import { localText, useAppStore } from '../core';
+import { Pulse } from '../frame/Pulse';
 import { messageTimeLabel } from './messageTime';
 import { MAX_CHIPS, statusDot } from './taskTrackingRules';
 import { useDismiss } from './useDismiss';
@@ -84,7 +85,14 @@ export function TaskBar() {
               aria-haspopup="dialog"
               onClick={() => setOpenId(expanded ? null : task.id)}
             >
-              <span className={`zc-task-dot zc-dot-${statusDot(task.status)}`} aria-hidden="true" />
+              {statusDot(task.status) === 'running' ? (
+                <Pulse className="zc-task-dot zc-dot-running" />
+              ) : (
+                <span
+                  className={`zc-task-dot zc-dot-${statusDot(task.status)}`}
+                  aria-hidden="true"
+                />
+              )}
               <span className="zc-task-chip-title">{task.title}</span>
             </button>
           );

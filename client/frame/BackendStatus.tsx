@@ -1,7 +1,10 @@
 import { useAppStore } from '../core';
+import { useBeat } from './motion';
 
 export function BackendStatus() {
   const backend = useAppStore((s) => s.backend);
+  // While online the dot beats once for each answer of the health check.
+  const beat = useBeat(backend, backend.online);
   const latency = typeof backend.latencyMs === 'number' ? String(backend.latencyMs) : null;
   const label = backend.online
     ? `Backend online, ${latency ?? 'unknown'} milliseconds`
@@ -15,7 +18,11 @@ export function BackendStatus() {
       data-testid="native-backend-status"
       data-online={backend.online ? 'true' : 'false'}
     >
-      <span className="z-backend__dot" aria-hidden="true" />
+      <span
+        className={backend.online ? 'z-backend__dot z-beat' : 'z-backend__dot'}
+        data-beat={beat}
+        aria-hidden="true"
+      />
       <span className="z-backend__text" aria-hidden="true">
         {backend.online ? `Online · ${latency ?? '—'}ms` : 'Offline'}
       </span>

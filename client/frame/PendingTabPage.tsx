@@ -14,9 +14,9 @@ export function PendingTabPage({ tab }: { tab: TabId }) {
         <h1>{localText(navTab.en, navTab.zh, locale)}</h1>
         <p data-testid={page.subId}>{localText(page.en, page.zh, locale)}</p>
       </header>
-      <div className="z-pending-tab__card" />
-      <div className="z-pending-tab__card" />
-      <div className="z-pending-tab__card" />
+      <div className="z-pending-tab__card z-shimmer" />
+      <div className="z-pending-tab__card z-shimmer" />
+      <div className="z-pending-tab__card z-shimmer" />
     </div>
   );
 }

@@ -7,9 +7,9 @@ export function ScreenPlaceholder({ title, testId }: { title: string; testId?: s
       <div className="z-placeholder__card">
         <h1 id="z-placeholder-title">{title}</h1>
         <div className="z-placeholder__lines" aria-hidden="true">
-          <span />
-          <span />
-          <span />
+          <span className="z-shimmer" />
+          <span className="z-shimmer" />
+          <span className="z-shimmer" />
         </div>
       </div>
     </section>

@@ -9,6 +9,7 @@ import {
   normalizeBackendUrl,
   useAppStore,
 } from '../core';
+import { Pulse } from './Pulse';
 import { SignInScreen } from './SignInScreen';
 import { SIGN_IN_TEXT, signInFailureText } from './signInText';
 import './SignInGate.css';
@@ -131,7 +132,7 @@ export function SignInGate({ authenticated, onSignedIn, children }: SignInGatePr
         aria-live="polite"
         data-testid="native-auth-checking"
       >
-        <span className="z-auth-checking__spinner" aria-hidden="true" />
+        <Pulse className="z-auth-checking__spinner" motion="spin" />
         {localText('Checking sign-in status…', '正在确认登录状态…', locale)}
       </div>
     );

@@ -1,5 +1,6 @@
 import type { QueryClient } from '@tanstack/react-query';
 import { applyTheme, useAppStore } from '../core';
+import { trackMotion } from './motion';
 import { createQueryCache } from './queryCache';
 
 // Start-up work that must happen before any view is drawn: platform classes and
@@ -47,13 +48,15 @@ export function trackVisualViewport(root: HTMLElement, win: Window = window): ()
 }
 
 /**
- * Steps before the first view: platform classes and viewport size, the store (created when the
- * core module loads), the theme on the root element, and the query cache.
+ * Steps before the first view: platform classes and viewport size, whether repeating motion may
+ * run, the store (created when the core module loads), the theme on the root element, and the
+ * query cache.
  */
 export function bootClient(): { queryCache: QueryClient } {
   const root = document.documentElement;
   markPlatform(root, navigator.userAgent);
   trackVisualViewport(root);
+  trackMotion(root);
   applyTheme(useAppStore.getState().theme, root);
   return { queryCache: createQueryCache() };
 }

@@ -58,4 +58,24 @@ describe('backend health poll', () => {
     act(() => vi.advanceTimersByTime(HEALTH_POLL_MS * 2));
     expect(pings).toHaveLength(3);
   });
+
+  it('an offline answer like the last changes nothing; online answers always reach the status', async () => {
+    vi.useFakeTimers();
+    act(() => useAppStore.getState().setBackendUrl('http://c.test'));
+    renderHook(() => useHealthPoll());
+    const answer = async (result: PingResult) => {
+      await act(async () => pings[pings.length - 1].resolve(result));
+      const health = useAppStore.getState().backend;
+      act(() => vi.advanceTimersByTime(HEALTH_POLL_MS));
+      return health;
+    };
+    const offline = await answer({ ok: false, status: 0, latency_ms: 0 });
+    expect(await answer({ ok: false, status: 0, latency_ms: 0 })).toBe(offline);
+    expect(await answer({ ok: false, status: 503, latency_ms: 9 })).not.toBe(offline);
+
+    const online = await answer({ ok: true, status: 200, latency_ms: 3 });
+    const again = await answer({ ok: true, status: 200, latency_ms: 3 });
+    expect(again).not.toBe(online);
+    expect(again).toEqual(online);
+  });
 });

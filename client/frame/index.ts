@@ -24,3 +24,7 @@ export { InlineStatusBox } from './InlineStatusBox';
 export { SegmentedChoice } from './SegmentedChoice';
 export { ScreenPlaceholder } from './ScreenPlaceholder';
 export { lazyView } from './lazyView';
+
+// Repeating motion: the shared classes of assets/styles.css, paused while nobody is looking.
+export { useBeat, useMotionAllowed, usePulse } from './motion';
+export { Pulse } from './Pulse';

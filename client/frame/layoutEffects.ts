@@ -110,9 +110,16 @@ export function useHealthPoll(): void {
       void pingBackend(backendUrl).then((result) => {
         // A late answer for an address no longer in use must not paint the status.
         if (!live) return;
-        useAppStore
-          .getState()
-          .setBackend({ online: result.ok, latencyMs: result.latency_ms, url: backendUrl });
+        const { backend, setBackend } = useAppStore.getState();
+        // The same offline answer again shows nothing new; every online answer does (the
+        // status dot beats for it).
+        const sameOffline =
+          !result.ok &&
+          !backend.online &&
+          backend.url === backendUrl &&
+          backend.latencyMs === result.latency_ms;
+        if (sameOffline) return;
+        setBackend({ online: result.ok, latencyMs: result.latency_ms, url: backendUrl });
       });
     };
     ping();

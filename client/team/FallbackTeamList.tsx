@@ -1,4 +1,5 @@
 import { bilingualText, ProfessionCatalogue, type Locale, type SessionAgent } from '../core';
+import { Pulse } from '../frame/Pulse';
 import { navigate } from './frameAccess';
 import { normalizedName, pairText } from './teamRules';
 
@@ -33,7 +34,9 @@ export function FallbackTeamList({ locale, agents }: Props) {
                   >
                     <span className="zt-avatar" aria-hidden="true">
                       {member.avatar}
-                      {teammate && teammate.state !== 'idle' ? <span className="zt-pulse" /> : null}
+                      {teammate && teammate.state !== 'idle' ? (
+                        <Pulse className="zt-pulse" />
+                      ) : null}
                     </span>
                     <span className="zt-row__text">
                       <span className="zt-row__head">

@@ -1,4 +1,5 @@
 import { bilingualText, localText, type Locale, type SessionAgent } from '../core';
+import { Pulse } from '../frame/Pulse';
 import type { MemberProfile, TrainingRecord } from './memberProfile';
 
 interface Props {
@@ -25,7 +26,7 @@ export function MemberHero(props: Props) {
       <section className="zm-hero" aria-label={profile.name}>
         <div className="zm-hero__tile" aria-hidden="true">
           {profile.avatar}
-          {busy ? <span className="zt-pulse" /> : null}
+          {busy ? <Pulse className="zt-pulse" /> : null}
         </div>
         <h2 className="zm-hero__name">{profile.name}</h2>
         <p className="zm-hero__role">
@@ -33,7 +34,7 @@ export function MemberHero(props: Props) {
         </p>
         {busy ? (
           <p className="zm-hero__pill">
-            <span className="zm-dot" aria-hidden="true" />
+            <Pulse className="zm-dot" />
             {teammate.state}
             {teammate.currentTaskTitle ? ` · ${teammate.currentTaskTitle}` : ''}
           </p>

@@ -11,6 +11,7 @@ import {
   workspaceHome,
   type SessionPatch,
 } from '../core';
+import { Pulse } from '../frame/Pulse';
 import { navigate } from '../frame/router';
 import { useToast } from '../frame/toasts';
 import { InfoDialog } from './InfoDialog';
@@ -158,7 +159,7 @@ export function SessionInfoPage({ sessionId }: { sessionId: string }) {
               >
                 <span className="zt-info__avatar" aria-hidden="true">
                   {member.avatar}
-                  {memberAtWork(member.id, busyAgents) && <span className="zt-info__busy" />}
+                  {memberAtWork(member.id, busyAgents) && <Pulse className="zt-info__busy" />}
                 </span>
                 <span className="zt-info__member-name">{member.name}</span>
               </button>

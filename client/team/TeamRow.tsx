@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { Pulse } from '../frame/Pulse';
 
 export interface TeamRowProps {
   testId: string;
@@ -27,7 +28,7 @@ export function TeamRow(props: TeamRowProps) {
     <>
       <span className="zt-avatar" aria-hidden="true">
         {letter}
-        {props.active ? <span className="zt-pulse" /> : null}
+        {props.active ? <Pulse className="zt-pulse" /> : null}
       </span>
       <span className="zt-row__text">
         <span className="zt-row__head">

@@ -1,5 +1,6 @@
 # A page in the real window calls native commands through the bridge and gets their replies;
-# its local storage survives a restart.
+# its local storage survives a restart; it sees the desktop's animation setting as
+# prefers-reduced-motion.
 source "$ZARNU_TESTS/lib.sh"
 start_app --backend http://127.0.0.1:9
 wait_until 60 find_window "bridge·" || fail "the page never reported (title '$(find_window; window_title)')"
@@ -17,16 +18,21 @@ expected_read=$("$ZARNU_BIN" --invoke read_dropped_file '{"path":"/nonexistent/z
 [ "$(field type)" = "text/html; charset=utf-8" ] || fail "content type: $title"
 [ "$(field visits)" = null ] || fail "visits on first start: $title"
 [ "$(field unsubscribe)" = function ] || fail "onDragDrop: $title"
+[ "$(field reducedMotion)" = false ] || fail "reduced motion without a desktop setting: $title"
 
 wait_until 20 tray_ready || fail "no StatusNotifierItem on the bus"
 tray_call /MenuBar com.canonical.dbusmenu.Event 3 clicked '<0>' 0 >/dev/null || true
 wait_for_exit
 [ "$APP_STATUS" = 0 ] || fail "\"Quit\" ended with status $APP_STATUS"
 
+# The desktop turns animations off (GTK reads it from settings.ini when no settings daemon runs).
+mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+printf '[Settings]\ngtk-enable-animations=false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
 start_app
 wait_until 60 find_window "bridge·" || fail "the page never reported after the restart"
 title=$(window_title)
 [ "$(field visits)" = 1 ] || fail "local storage did not survive the restart: $title"
 [ "$(field backend)" = null ] || fail "backendUrl without --backend: $title"
+[ "$(field reducedMotion)" = true ] || fail "the desktop's animation setting did not reach the page: $title"
 stop_app
 echo "bridge: ok"

@@ -34,6 +34,7 @@ async function check() {
   parts.push('visits=' + visits);
   const unsubscribe = bridge.onDragDrop(() => {});
   parts.push('unsubscribe=' + typeof unsubscribe);
+  parts.push('reducedMotion=' + matchMedia('(prefers-reduced-motion: reduce)').matches);
   await bridge.setTitle(parts.join('|'));
 }
 

@@ -14,6 +14,7 @@ import {
   tasksEntrance,
   type Entrance,
 } from './discoverRules';
+import { Pulse } from '../frame/Pulse';
 import { EntranceRow } from './EntranceRow';
 import { navigate } from './frameAccess';
 import { workspaceKeys } from './workspaceQueries';
@@ -118,7 +119,7 @@ export function DiscoverPage() {
                       {bilingualText(a.currentTaskTitle ?? '', locale)}
                     </span>
                   </span>
-                  <span className="zw-live-dot" aria-hidden="true" />
+                  <Pulse className="zw-live-dot" />
                 </li>
               ))}
             </ul>

@@ -1,4 +1,5 @@
 import { localText, ProfessionCatalogue, useAppStore, type Profession } from '../core';
+import { Pulse } from '../frame/Pulse';
 import { teammateFor } from './growthRules';
 import { useChatAgents, useMembersHome } from './workspaceQueries';
 import './tones.css';
@@ -56,11 +57,13 @@ export function MembersDrawer() {
               </span>
               {teammate && teammate.state !== 'idle' ? (
                 <span
-                  className="zw-live-dot"
+                  className="zw-live-dot-wrap"
                   role="img"
                   aria-label={localText('Working now', '正在工作', locale)}
                   data-testid="native-member-working"
-                />
+                >
+                  <Pulse className="zw-live-dot" />
+                </span>
               ) : null}
             </li>
           );

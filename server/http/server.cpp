@@ -1,11 +1,13 @@
 #include "http/server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "common/clock.h"
 #include "common/ids.h"
@@ -146,6 +148,11 @@ struct HttpServer::Impl {
   Services services;
   Router router;
   ListeningServer http;
+  // cpp-httplib's stop() does nothing until its listener runs, so a stop that comes between
+  // bind() and the start of serve() (a quick SIGTERM, a short test) is remembered here.
+  std::mutex stop_mutex;
+  std::atomic<bool> stop_requested{false}, serve_entered{false}, serve_returned{false};
+  bool stopped = false;
 
   explicit Impl(Services s) : services(std::move(s)) {}
 
@@ -303,10 +310,25 @@ int HttpServer::bind() {
   return impl_->http.bind_to_port(c.host, c.port) ? c.port : -1;
 }
 
-bool HttpServer::serve() { return impl_->http.listen_after_bind(); }
+bool HttpServer::serve() {
+  impl_->serve_entered = true;
+  bool ok = impl_->stop_requested ? true : impl_->http.listen_after_bind();
+  impl_->serve_returned = true;
+  return ok;
+}
 
 void HttpServer::stop() {
-  if (impl_) impl_->http.stop();
+  if (!impl_) return;
+  std::lock_guard lock(impl_->stop_mutex);
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  impl_->stop_requested = true;
+  if (!impl_->serve_entered) return;  // serve() sees the request and does not start listening
+  // serve() is on its way into the listener: wait until it runs (or has already ended), then stop it.
+  while (!impl_->http.is_running() && !impl_->serve_returned) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (impl_->http.is_running()) impl_->http.stop();
 }
 
 }  // namespace zarnu::server

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
 #include <vector>
+
+#include "test_client.h"
 
 namespace {
 
@@ -175,3 +178,27 @@ TEST(Program, HandoversItCannotUseAreIgnoredOrRefused) {
 }
 
 }  // namespace
+
+namespace zarnu::server {
+namespace {
+
+// A stop that comes after the socket is bound but before serving begins (a SIGTERM right after
+// start-up, a short test) must still end serving, not be lost.
+TEST(Serving, AStopBeforeServingBeginsIsKept) {
+  for (bool serve_first : {false, true}) {
+    App app(testing::TestServer::memory_options());
+    ASSERT_GE(app.start(), 0);
+    std::future<bool> served;
+    if (serve_first) served = std::async(std::launch::async, [&] { return app.serve(); });
+    app.stop();
+    if (!serve_first) served = std::async(std::launch::async, [&] { return app.serve(); });
+    if (served.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "serving never ended (serve_first=" << serve_first << ")";
+      std::_Exit(1);  // the serving thread cannot be stopped, and waiting on it would hang the run
+    }
+    EXPECT_TRUE(served.get());
+  }
+}
+
+}  // namespace
+}  // namespace zarnu::server

@@ -111,12 +111,11 @@ std::optional<unsigned> socket_owner_in_table(std::string_view table, const std:
 PeerCheck check_peer(const std::string& peer_ip, int peer_port, int local_port) {
   auto peer = parse_ip(peer_ip);
   if (!peer || !is_loopback(*peer)) return PeerCheck::Allowed;
+  // Every request pays for this, so the IPv6 table is read only when the IPv4 one has no entry.
   bool read4 = false, read6 = false;
-  std::string tcp4 = read_file("/proc/net/tcp", read4);
-  std::string tcp6 = read_file("/proc/net/tcp6", read6);
-  if (!read4 && !read6) return PeerCheck::Allowed;
-  auto owner = socket_owner_in_table(tcp4, peer_ip, peer_port, local_port);
-  if (!owner) owner = socket_owner_in_table(tcp6, peer_ip, peer_port, local_port);
+  auto owner = socket_owner_in_table(read_file("/proc/net/tcp", read4), peer_ip, peer_port, local_port);
+  if (!owner) owner = socket_owner_in_table(read_file("/proc/net/tcp6", read6), peer_ip, peer_port, local_port);
+  if (!owner && !read4 && !read6) return PeerCheck::Allowed;
   return owner && *owner == static_cast<unsigned>(geteuid()) ? PeerCheck::Allowed : PeerCheck::OtherUser;
 }
 

@@ -28,6 +28,8 @@ vi.mock('./api', () => ({
     })),
     listTasks: vi.fn(async () => server.tasks.map((t) => ({ ...t }))),
     agentBoard: vi.fn(async () => []),
+    chatRecord: vi.fn(async () => ({})),
+    sessionMembers: vi.fn(async () => []),
   },
 }));
 

@@ -2,15 +2,18 @@
 // can be exercised with a fake in tests.
 import {
   agentBoard,
+  chatRecord,
   decideApproval,
   ensureQuickdropSession,
   listTasks,
   listTemplates,
   messageAction,
   postSessionToolResult,
+  projectList,
   retryTask,
   sendQuickMessage,
   sessionDetail,
+  sessionMembers,
   sourceAction,
   startFromTemplate,
   taskAudit,
@@ -22,9 +25,14 @@ import {
 export type { WorkspaceHome } from '../core';
 
 export const chatsApi = {
-  workspaceHome,
-  sessionDetail,
-  listTasks: (url: string, sessionId: string) => listTasks(url, sessionId),
+  workspaceHome: (url: string, projects?: Promise<unknown[]>) => workspaceHome(url, projects),
+  projectList,
+  sessionDetail: (url: string, sessionId: string, record?: Promise<unknown>) =>
+    sessionDetail(url, sessionId, record),
+  chatRecord,
+  listTasks: (url: string, sessionId: string, members?: Promise<unknown[]>) =>
+    listTasks(url, sessionId, members),
+  sessionMembers,
   agentBoard,
   ensureQuickdropSession,
   sendQuickMessage,

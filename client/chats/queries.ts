@@ -1,6 +1,7 @@
 // Cache keys and reads of the chats screens. Keys are shared with other screens, so they are
 // spelled here once.
-import { useQuery } from '@tanstack/react-query';
+import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { KEPT_FRESH_MS, keptProjects, readSessionTasks } from '../frame/keptReads';
 import { chatsApi } from './api';
 
 export const chatKeys = {
@@ -13,27 +14,44 @@ export const chatKeys = {
 const POLL_MS = 5_000;
 
 export function useWorkspaceHome(url: string) {
+  const cache = useQueryClient();
   return useQuery({
     queryKey: chatKeys.home(url),
-    queryFn: () => chatsApi.workspaceHome(url),
+    queryFn: () => chatsApi.workspaceHome(url, keptProjects(cache, url, chatsApi.projectList)),
     staleTime: 20_000,
     refetchInterval: 20_000,
   });
 }
 
+/**
+ * A chat with its messages, for the "session-detail" key. The messages are read every time; the
+ * chat's record changes rarely and is kept (see keptReads), under the chat's detail key so that
+ * invalidating the detail (after a rename, say) reads it again too.
+ */
+export function readSessionDetail(cache: QueryClient, url: string, sessionId: string) {
+  const record = cache.fetchQuery({
+    queryKey: [...chatKeys.detail(url, sessionId), 'chat'],
+    queryFn: () => chatsApi.chatRecord(url, sessionId),
+    staleTime: KEPT_FRESH_MS,
+  });
+  return chatsApi.sessionDetail(url, sessionId, record);
+}
+
 export function useSessionDetail(url: string, sessionId: string | null) {
+  const cache = useQueryClient();
   return useQuery({
     queryKey: chatKeys.detail(url, sessionId ?? ''),
-    queryFn: () => chatsApi.sessionDetail(url, sessionId ?? ''),
+    queryFn: () => readSessionDetail(cache, url, sessionId ?? ''),
     enabled: !!sessionId,
     refetchInterval: POLL_MS,
   });
 }
 
 export function useSessionTasks(url: string, sessionId: string | null) {
+  const cache = useQueryClient();
   return useQuery({
     queryKey: chatKeys.tasks(url, sessionId ?? ''),
-    queryFn: () => chatsApi.listTasks(url, sessionId ?? ''),
+    queryFn: () => readSessionTasks(cache, chatsApi, url, sessionId),
     enabled: !!sessionId,
     refetchInterval: POLL_MS,
   });

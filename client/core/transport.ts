@@ -131,6 +131,29 @@ export interface ApiRequestOptions {
   json?: unknown;
   /** A body sent as it is (a multipart form, for instance). */
   body?: BodyInit;
+  /**
+   * For polls: an answer with the same text as the last one to this address comes back as the
+   * very same value, so readers can skip work on what has not changed. Callers must not change it.
+   */
+  sameWhenUnchanged?: boolean;
+}
+
+// The last answers of polled reads, by address; a few dozen at most.
+const lastAnswers = new Map<string, { text: string; value: unknown }>();
+const LAST_ANSWERS_KEPT = 32;
+
+/** The answer text parsed, or the value of the last answer to the address when the text is the same. */
+function parseUnlessUnchanged(address: string, text: string): unknown {
+  const last = lastAnswers.get(address);
+  if (last && last.text === text) return last.value;
+  const value = parseJsonText(text);
+  lastAnswers.delete(address);
+  lastAnswers.set(address, { text, value });
+  if (lastAnswers.size > LAST_ANSWERS_KEPT) {
+    const oldest = lastAnswers.keys().next();
+    if (!oldest.done) lastAnswers.delete(oldest.value);
+  }
+  return value;
 }
 
 function hasHeader(headers: Record<string, string>, name: string): boolean {
@@ -138,19 +161,25 @@ function hasHeader(headers: Record<string, string>, name: string): boolean {
   return Object.keys(headers).some((k) => k.toLowerCase() === lower);
 }
 
-async function readJsonBody(response: Response): Promise<unknown> {
-  let text: string;
+async function readBodyText(response: Response): Promise<string> {
   try {
-    text = await response.text();
+    return await response.text();
   } catch {
-    return null;
+    return '';
   }
+}
+
+function parseJsonText(text: string): unknown {
   if (text.trim() === '') return null;
   try {
     return JSON.parse(text) as unknown;
   } catch {
     return null;
   }
+}
+
+async function readJsonBody(response: Response): Promise<unknown> {
+  return parseJsonText(await readBodyText(response));
 }
 
 /** The error record for a refused answer, with the server's own message and code when it sent them. */
@@ -239,7 +268,12 @@ export async function apiRequest<T = unknown>(
     body,
     credentials: 'include',
   });
-  const parsed = await readJsonBody(response);
+  const text = await readBodyText(response);
+  const ok = response.status >= 200 && response.status <= 299;
+  const parsed =
+    options.sameWhenUnchanged && ok && method === 'GET'
+      ? parseUnlessUnchanged(`${base}${path}`, text)
+      : parseJsonText(text);
 
   if (response.status === 401 && allowReauth) {
     removeTokensQuietly();

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { PingResult } from '../core';
 
@@ -19,6 +19,7 @@ const { HEALTH_POLL_MS, useHealthPoll } = await import('./layoutEffects');
 
 describe('backend health poll', () => {
   afterEach(() => {
+    cleanup();
     pings.length = 0;
     vi.useRealTimers();
   });
@@ -77,5 +78,35 @@ describe('backend health poll', () => {
     const again = await answer({ ok: true, status: 200, latency_ms: 3 });
     expect(again).not.toBe(online);
     expect(again).toEqual(online);
+  });
+
+  it('skips checks while the window is hidden and makes the missed one when it is shown', async () => {
+    vi.useFakeTimers();
+    let visibility: DocumentVisibilityState = 'visible';
+    const spy = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const setVisibility = (next: DocumentVisibilityState) => {
+      visibility = next;
+      act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    };
+    try {
+      act(() => useAppStore.getState().setBackendUrl('http://d.test'));
+      renderHook(() => useHealthPoll());
+      expect(pings).toHaveLength(1);
+
+      setVisibility('hidden');
+      act(() => vi.advanceTimersByTime(HEALTH_POLL_MS * 3));
+      expect(pings).toHaveLength(1);
+
+      setVisibility('visible');
+      expect(pings).toHaveLength(2);
+      // Shown again without a missed check: nothing extra.
+      setVisibility('hidden');
+      setVisibility('visible');
+      expect(pings).toHaveLength(2);
+      act(() => vi.advanceTimersByTime(HEALTH_POLL_MS));
+      expect(pings).toHaveLength(3);
+    } finally {
+      spy.mockRestore();
+    }
   });
 });

@@ -122,11 +122,27 @@ export function useHealthPoll(): void {
         setBackend({ online: result.ok, latencyMs: result.latency_ms, url: backendUrl });
       });
     };
+    // Nobody sees the status while the window is hidden: ticks then only note that a check is
+    // due, and it is made the moment the window is shown again.
+    let due = false;
+    const tick = () => {
+      if (document.visibilityState === 'hidden') {
+        due = true;
+        return;
+      }
+      due = false;
+      ping();
+    };
+    const onVisibility = () => {
+      if (due && document.visibilityState !== 'hidden') tick();
+    };
     ping();
-    const timer = window.setInterval(ping, HEALTH_POLL_MS);
+    const timer = window.setInterval(tick, HEALTH_POLL_MS);
+    document.addEventListener('visibilitychange', onVisibility);
     return () => {
       live = false;
       window.clearInterval(timer);
+      document.removeEventListener('visibilitychange', onVisibility);
     };
   }, [backendUrl]);
 }

@@ -48,7 +48,10 @@ export function ApprovalsPage() {
       toast.success(
         decision === 'approve' ? t('Going ahead', '去做了') : t('Holding off', '先不做'),
       );
-      await cache.invalidateQueries({ queryKey: workspaceKeys.approvals });
+      await Promise.all([
+        cache.invalidateQueries({ queryKey: workspaceKeys.approvals }),
+        cache.invalidateQueries({ queryKey: workspaceKeys.reminders }),
+      ]);
     } catch {
       // The card stays pending; the next read shows what the server holds.
     } finally {

@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { useQuery } from '@tanstack/react-query';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { bilingualText, localText, useAppStore } from '../core';
 import { workspaceApi } from './workspaceApi';
 import {
@@ -15,6 +15,7 @@ import {
   type Entrance,
 } from './discoverRules';
 import { Pulse } from '../frame/Pulse';
+import { readSessionTasks } from '../frame/keptReads';
 import { EntranceRow } from './EntranceRow';
 import { navigate } from './frameAccess';
 import { workspaceKeys } from './workspaceQueries';
@@ -35,6 +36,7 @@ export function DiscoverPage() {
   const setTasks = useAppStore((s) => s.setTasks);
   const t = (en: string, zh: string) => localText(en, zh, locale);
   const started = useStartAfter(FIRST_READ_DELAY_MS);
+  const cache = useQueryClient();
 
   const agents = useQuery({
     queryKey: workspaceKeys.agentBoard(url, sessionId),
@@ -53,7 +55,7 @@ export function DiscoverPage() {
   });
   const tasks = useQuery({
     queryKey: workspaceKeys.sessionTasks(url, sessionId),
-    queryFn: () => workspaceApi.listTasks(url, sessionId),
+    queryFn: () => readSessionTasks(cache, workspaceApi, url, sessionId),
     enabled: started && !!sessionId,
     refetchInterval: TASK_POLL_MS,
   });

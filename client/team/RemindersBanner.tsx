@@ -1,8 +1,7 @@
-import { useQuery } from '@tanstack/react-query';
-import { localText, useAppStore } from '../core';
-import { workspaceApi } from './workspaceApi';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { localText, remindersFrom, useAppStore } from '../core';
 import { navigate } from './frameAccess';
-import { workspaceKeys } from './workspaceQueries';
+import { readSharedApprovals, workspaceKeys } from './workspaceQueries';
 import { chooseReminder, reminderDestination } from './reminderRules';
 import { useApprovalAlerts } from './useApprovalAlerts';
 import './tones.css';
@@ -14,9 +13,11 @@ const REFRESH_MS = 30_000;
 export function RemindersBanner() {
   const url = useAppStore((s) => s.backendUrl);
   const locale = useAppStore((s) => s.locale);
+  const cache = useQueryClient();
   const { data } = useQuery({
     queryKey: workspaceKeys.reminders,
-    queryFn: () => workspaceApi.reminders(url),
+    // A failed read shows no reminder.
+    queryFn: () => readSharedApprovals(cache, url).then(remindersFrom, () => []),
     refetchInterval: REFRESH_MS,
   });
   useApprovalAlerts();

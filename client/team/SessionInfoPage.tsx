@@ -85,6 +85,8 @@ export function SessionInfoPage({ sessionId }: { sessionId: string }) {
       await updateSession(backendUrl, sessionId, patch);
       for (const key of [
         ['workspace-home'],
+        // The conversation keeps the chat's own record between polls; it reads it again.
+        ['session-detail', backendUrl, sessionId],
         ['group-settings', sessionId],
         ['session', sessionId],
         ['agent-board', sessionId],

@@ -1,6 +1,7 @@
 // Cache keys and reads of the team page and the member page. Keys shared with other screens
 // ("workspace-home", "agent-board", "session-tasks") hold the same records there.
-import { useQuery, type QueryClient } from '@tanstack/react-query';
+import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { readSessionTasks } from '../frame/keptReads';
 import { teamApi } from './api';
 
 export const teamKeys = {
@@ -80,9 +81,10 @@ export function useMemberMemory(url: string, projectId: string | null) {
 }
 
 export function useMemberTasks(url: string, chatId: string | null) {
+  const cache = useQueryClient();
   return useQuery({
     queryKey: teamKeys.sessionTasks(url, chatId ?? ''),
-    queryFn: () => teamApi.listTasks(url, chatId),
+    queryFn: () => readSessionTasks(cache, teamApi, url, chatId),
     enabled: !!chatId,
     refetchInterval: 5 * SECOND,
   });

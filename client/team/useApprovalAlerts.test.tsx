@@ -1,7 +1,11 @@
 // @vitest-environment jsdom
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { QueryClientProvider } from '@tanstack/react-query';
+import type { ReactNode } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { useAppStore } from '../core';
+import { createQueryCache } from '../frame/queryCache';
+import { RemindersBanner } from './RemindersBanner';
 import { useApprovalAlerts } from './useApprovalAlerts';
 
 const fake = vi.hoisted(() => ({
@@ -26,9 +30,14 @@ vi.mock('../core', async (original) => ({
     };
   },
 }));
-vi.mock('./workspaceApi', () => ({
-  workspaceApi: { listApprovals: vi.fn(async () => fake.approvals.map((a) => ({ ...a }))) },
+const api = vi.hoisted(() => ({
+  listApprovals: vi.fn(async (...args: [string, (string | null)?]) => {
+    void args;
+    return fake.approvals.map((a) => ({ ...a }));
+  }),
+  projectList: vi.fn(async () => [{ id: 'p1' }]),
 }));
+vi.mock('./workspaceApi', () => ({ workspaceApi: api }));
 vi.mock('./frameAccess', () => ({ navigate: (path: string) => fake.navigate.push(path) }));
 
 function Watcher() {
@@ -36,9 +45,21 @@ function Watcher() {
   return null;
 }
 
+// Lets the chained reads (project, approvals, reminders) settle.
+async function settle(ms = 0) {
+  await act(async () => vi.advanceTimersByTimeAsync(ms));
+  for (let i = 0; i < 5; i++) await act(async () => vi.advanceTimersByTimeAsync(0));
+}
+
+const withCache = (node: ReactNode) => (
+  <QueryClientProvider client={createQueryCache()}>{node}</QueryClientProvider>
+);
+
 beforeEach(() => {
   vi.useFakeTimers();
   Object.assign(fake, { approvals: [], shown: [], navigate: [], unsubscribed: 0 });
+  api.listApprovals.mockClear();
+  api.projectList.mockClear();
   useAppStore.setState({ backendUrl: 'http://127.0.0.1:1', locale: 'en' });
 });
 
@@ -49,7 +70,7 @@ afterEach(() => {
 
 it('announces each new pending approval once, every 30 s, and opens the approvals page', async () => {
   fake.approvals = [{ id: 'a1', status: 'PENDING', summary: 'Send the offer' }];
-  const view = render(<Watcher />);
+  const view = render(withCache(<Watcher />));
   await act(async () => {});
   expect(fake.shown).toEqual([{ id: 'approval:a1', title: 'Send the offer' }]);
 
@@ -72,4 +93,33 @@ it('announces each new pending approval once, every 30 s, and opens the approval
   fake.approvals = [{ id: 'a3', status: 'PENDING', summary: 'Later' }];
   await act(async () => vi.advanceTimersByTime(60_000));
   expect(fake.shown).toHaveLength(2);
+});
+
+it('shares one approvals read with the reminders banner and keeps the project list', async () => {
+  fake.approvals = [{ id: 'a1', status: 'PENDING', summary: 'Send the offer' }];
+  const cache = createQueryCache();
+  const projectsKey = ['workspace-home', 'http://127.0.0.1:1', 'projects'];
+  render(
+    <QueryClientProvider client={cache}>
+      <Watcher />
+      <RemindersBanner />
+    </QueryClientProvider>,
+  );
+  await settle();
+  expect(screen.getByTestId('native-reminders-banner').textContent).toContain('1 approval waiting');
+  expect(api.listApprovals.mock.calls).toEqual([['http://127.0.0.1:1', 'p1']]);
+
+  for (let i = 0; i < 4; i++) await settle(30_000);
+  // One read each 30 s for both; the project list only when a minute old.
+  expect(api.listApprovals).toHaveBeenCalledTimes(5);
+  expect(api.projectList.mock.calls.length).toBeLessThanOrEqual(3);
+
+  // A read that fails under the kept project list drops it, so the next read looks again.
+  expect(cache.getQueryData(projectsKey)).toBeDefined();
+  api.listApprovals.mockRejectedValueOnce(new Error('gone'));
+  await settle(30_000);
+  expect(cache.getQueryData(projectsKey)).toBeUndefined();
+  await settle(30_000);
+  expect(cache.getQueryData(projectsKey)).toBeDefined();
+  expect(screen.getByTestId('native-reminders-banner')).toBeTruthy();
 });

@@ -1,11 +1,12 @@
 import { useEffect } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
 import {
   desktopNotificationsAvailable,
   showDesktopNotification,
   subscribeNotificationActivations,
   useAppStore,
 } from '../core';
-import { workspaceApi } from './workspaceApi';
+import { readSharedApprovals } from './workspaceQueries';
 import { APPROVAL_ALERT_PREFIX, newApprovalAlerts } from './approvalRules';
 import { navigate } from './frameAccess';
 
@@ -23,6 +24,7 @@ function openApprovals(): void {
  */
 export function useApprovalAlerts(): void {
   const url = useAppStore((s) => s.backendUrl);
+  const cache = useQueryClient();
   useEffect(() => {
     if (!desktopNotificationsAvailable()) return;
     let seen = new Set<string>();
@@ -32,7 +34,7 @@ export function useApprovalAlerts(): void {
       if (running) return;
       running = true;
       try {
-        const approvals = await workspaceApi.listApprovals(url);
+        const approvals = await readSharedApprovals(cache, url);
         if (ended) return;
         const next = newApprovalAlerts(seen, approvals, useAppStore.getState().locale);
         seen = next.seen;
@@ -53,5 +55,5 @@ export function useApprovalAlerts(): void {
       window.clearInterval(timer);
       unsubscribe();
     };
-  }, [url]);
+  }, [url, cache]);
 }

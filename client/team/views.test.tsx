@@ -31,6 +31,7 @@ vi.mock('./workspaceApi', () => ({
     reports: vi.fn(async () => []),
     neuralOverview: vi.fn(async () => ({ unreadSignals: 0, signalsToday: 0, pulseMemoryCount: 0 })),
     listTasks: vi.fn(async () => [{ id: 't1', status: 'RUNNING' }]),
+    sessionMembers: vi.fn(async () => []),
     listArtifacts: vi.fn(async () => []),
     listMemoryItems: vi.fn(async () => ({ items: [] })),
   },
@@ -165,7 +166,11 @@ describe('discover page', () => {
       'Open the task stream in chat',
     );
     await act(async () => vi.advanceTimersByTime(100));
-    expect(workspaceApi.listTasks).toHaveBeenCalledWith('http://127.0.0.1:1', 's1');
+    expect(workspaceApi.listTasks).toHaveBeenCalledWith(
+      'http://127.0.0.1:1',
+      's1',
+      expect.any(Promise),
+    );
     expect(useAppStore.getState().tasks.map((t) => t.id)).toEqual(['t1']);
     expect(screen.getByTestId('discover-open-tasks').textContent).toContain('1 moving now');
   });

@@ -1,8 +1,9 @@
 // Cache keys and reads of the workspace screens (Discover, Me, approvals, reminders). Several
 // keys are shared with other screens (the frame's warm-up, the chats), so they are spelled here
 // once.
-import { useQuery } from '@tanstack/react-query';
-import { useAppStore } from '../core';
+import { useQuery, type QueryClient } from '@tanstack/react-query';
+import { firstProjectId, useAppStore, type ActionApproval } from '../core';
+import { keptProjects, keptProjectsKey } from '../frame/keptReads';
 import { drawerKeys } from './drawerQueries';
 import { workspaceApi } from './workspaceApi';
 
@@ -36,6 +37,33 @@ export const workspaceKeys = {
   companyGoals: (url: string, projectId: Id) => ['native-company-goals', url, projectId] as const,
   reminders: ['reminders'] as const,
 };
+
+/** How long one approvals read serves the reminders banner and the approval alerts together. */
+export const SHARED_APPROVALS_FRESH_MS = 20_000;
+
+/**
+ * The pending approvals for the reminders banner and the approval alerts: both poll every 30 s,
+ * so one read serves both. The first project, which approvals hang on, comes from the kept
+ * project list, which is read again after a read under it failed.
+ */
+export async function readSharedApprovals(
+  cache: QueryClient,
+  url: string,
+): Promise<ActionApproval[]> {
+  return cache.fetchQuery({
+    queryKey: workspaceKeys.approvals,
+    staleTime: SHARED_APPROVALS_FRESH_MS,
+    queryFn: async () => {
+      const projects = await keptProjects(cache, url, workspaceApi.projectList);
+      try {
+        return await workspaceApi.listApprovals(url, firstProjectId(projects));
+      } catch (error) {
+        cache.removeQueries({ queryKey: keptProjectsKey(url), exact: true });
+        throw error;
+      }
+    },
+  });
+}
 
 /** The team pulse as the team activity drawer reads it. */
 export function useTeamActivity(url: string) {

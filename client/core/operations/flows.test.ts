@@ -443,6 +443,13 @@ describe('approvals and derived views', () => {
     ]);
   });
 
+  it('a known project id saves the project lookup', async () => {
+    net.on('GET', '/workspace/projects/p9/action-approvals', items(approvals));
+    expect(await api.listApprovals(S, 'p9')).toHaveLength(4);
+    expect(await api.listApprovals(S, null)).toEqual([]);
+    expect(sent()).toEqual(['GET /workspace/projects/p9/action-approvals']);
+  });
+
   it('no project means no approvals and no second request', async () => {
     expect(await api.listApprovals(S)).toEqual([]);
     expect(sent()).toEqual(['GET /workspace/projects']);
@@ -621,5 +628,41 @@ describe('updateSessionMemory', () => {
     expect(writes).toHaveLength(1);
     expect(writes[0].headers['If-Match']).toBeUndefined();
     expect(writes[0].json).toEqual({ confirmedFacts: ['x'] });
+  });
+});
+
+describe('polled reads', () => {
+  it('hand back the same records while an answer is unchanged, and new ones once it changes', async () => {
+    const event = (id: string, body: string) => ({
+      id,
+      body,
+      createdAt: '2026-01-01T10:00:00.000Z',
+    });
+    net.on('GET', '/workspace/sessions/s9', { body: { id: 's9', title: 'Room' } });
+    net.on('GET', '/workspace/sessions/s9/events', items([event('e1', 'hello')]));
+    net.on('GET', '/workspace/sessions/s9/tasks', items([{ id: 't1', sessionAgentId: 'm1' }]));
+    const members = Promise.resolve([{ id: 'm1', name: 'Rex' }]);
+
+    const first = await api.sessionDetail(S, 's9');
+    const again = await api.sessionDetail(S, 's9');
+    expect(again.messages).toBe(first.messages);
+    const tasks = await api.listTasks(S, 's9', members);
+    expect(await api.listTasks(S, 's9', members)).toBe(tasks);
+    expect(tasks[0].agent).toBe('Rex');
+
+    net.on(
+      'GET',
+      '/workspace/sessions/s9/events',
+      items([event('e1', 'hello'), event('e2', 'hi')]),
+    );
+    const changed = await api.sessionDetail(S, 's9');
+    expect(changed.messages.map((m) => m.text)).toEqual(['hello', 'hi']);
+    // Another member list names the same tasks afresh.
+    const renamed = await api.listTasks(S, 's9', Promise.resolve([{ id: 'm1', name: 'Ada' }]));
+    expect(renamed[0].agent).toBe('Ada');
+
+    // A failed read is never handed back later.
+    net.on('GET', '/workspace/sessions/s9/events', { status: 500, body: { error: 'down' } });
+    await expect(api.sessionDetail(S, 's9')).rejects.toMatchObject({ status: 500 });
   });
 });

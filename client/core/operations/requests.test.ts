@@ -37,6 +37,16 @@ const cases: [string, () => Promise<unknown>, Sent[]][] = [
     ],
   ],
   [
+    'workspaceHome with a kept project list',
+    () => api.workspaceHome(S, Promise.resolve([])),
+    [{ method: 'GET', path: '/workspace/sessions?limit=80&slim=true&withTotal=false' }],
+  ],
+  [
+    'sessionDetail with a kept chat record',
+    () => api.sessionDetail(S, 's1', Promise.resolve({ id: 's1' })),
+    [{ method: 'GET', path: '/workspace/sessions/s1/events?limit=80' }],
+  ],
+  [
     'sessionDetail',
     () => api.sessionDetail(S, 's/1'),
     [
@@ -145,6 +155,11 @@ const cases: [string, () => Promise<unknown>, Sent[]][] = [
       { method: 'GET', path: '/workspace/sessions/s1/tasks?limit=30&order=desc' },
       { method: 'GET', path: '/workspace/sessions/s1/session-agents' },
     ],
+  ],
+  [
+    'listTasks with a kept member list',
+    () => api.listTasks(S, 's1', Promise.resolve([])),
+    [{ method: 'GET', path: '/workspace/sessions/s1/tasks?limit=30&order=desc' }],
   ],
   ['listTasks without chat', () => api.listTasks(S, null), []],
   [

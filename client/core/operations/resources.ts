@@ -377,14 +377,26 @@ export function deleteSchedule(address: string, scheduleId: string): Promise<unk
 
 // ---- Approvals -----------------------------------------------------------------------------
 
-/** Pending action approvals of the workspace's first project (the only one covered). */
-export async function listApprovals(address: string): Promise<ActionApproval[]> {
-  const projects = await projectListRequest(address);
+/** The id of the first of the workspace's projects, whose approvals are the ones covered; none without projects. */
+export function firstProjectId(projects: unknown[]): string | null {
   const first = projects[0];
-  if (!isObject(first)) return [];
+  return isObject(first) ? textOf(first.id) : null;
+}
+
+/**
+ * Pending action approvals of the workspace's first project (the only one covered). A caller
+ * that already knows that project's id passes it and saves the project lookup.
+ */
+export async function listApprovals(
+  address: string,
+  projectId?: string | null,
+): Promise<ActionApproval[]> {
+  const id =
+    projectId === undefined ? firstProjectId(await projectListRequest(address)) : projectId;
+  if (id === null) return [];
   const answer = await apiRequest(
     address,
-    `/workspace/projects/${pathSegment(textOf(first.id))}/action-approvals`,
+    `/workspace/projects/${pathSegment(id)}/action-approvals`,
   );
   return itemsOf(answer).filter(isObject);
 }
@@ -479,7 +491,12 @@ async function approvalsOrEmpty(address: string): Promise<ActionApproval[]> {
 }
 
 export async function notifications(address: string): Promise<WorkspaceNotification[]> {
-  return (await approvalsOrEmpty(address))
+  return notificationsFrom(await approvalsOrEmpty(address));
+}
+
+/** The notifications that approvals make: one for each pending one. */
+export function notificationsFrom(approvals: ActionApproval[]): WorkspaceNotification[] {
+  return approvals
     .filter((a) => a.status === 'PENDING')
     .map((a) => {
       const n: WorkspaceNotification = {
@@ -495,7 +512,12 @@ export async function notifications(address: string): Promise<WorkspaceNotificat
 }
 
 export async function reminders(address: string): Promise<Reminder[]> {
-  const pending = (await approvalsOrEmpty(address)).filter((a) => a.status === 'PENDING').length;
+  return remindersFrom(await approvalsOrEmpty(address));
+}
+
+/** The reminder that approvals make: one line while any is pending. */
+export function remindersFrom(approvals: ActionApproval[]): Reminder[] {
+  const pending = approvals.filter((a) => a.status === 'PENDING').length;
   if (pending === 0) return [];
   return [
     {

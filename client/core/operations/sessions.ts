@@ -73,9 +73,21 @@ export interface WorkspaceHome {
   sessions: ChatSession[];
 }
 
-export async function workspaceHome(address: string): Promise<WorkspaceHome> {
+/** The workspace's projects as the server sends them. */
+export function projectList(address: string): Promise<unknown[]> {
+  return projectListRequest(address);
+}
+
+/**
+ * The workspace's projects and chats. A caller that keeps the project list (`projectList`)
+ * passes it and saves reading it again; the chats are always read.
+ */
+export async function workspaceHome(
+  address: string,
+  projectsRead?: Promise<unknown[]>,
+): Promise<WorkspaceHome> {
   const [projects, sessions] = await Promise.all([
-    projectListRequest(address),
+    projectsRead ?? projectListRequest(address),
     sessionListRequest(address),
   ]);
   return { projects: projects.map(normalizeProject), sessions: sessions.map(normalizeSession) };
@@ -125,11 +137,29 @@ function timeOf(message: ChatMessage): number {
   return Number.isNaN(t) ? Number.POSITIVE_INFINITY : t;
 }
 
-export async function sessionDetail(address: string, sessionId: string): Promise<ChatDetail> {
+/** A chat's own record as the server sends it. */
+export function chatRecord(address: string, sessionId: string): Promise<unknown> {
+  return apiRequest(address, sessionPath(sessionId));
+}
+
+/**
+ * A chat and its messages. A caller that keeps the chat's record (`chatRecord`) passes it and
+ * saves reading it again; the events are always read.
+ */
+export async function sessionDetail(
+  address: string,
+  sessionId: string,
+  record?: Promise<unknown>,
+): Promise<ChatDetail> {
   const [session, events] = await Promise.all([
-    apiRequest(address, sessionPath(sessionId)),
-    apiRequest(address, `${sessionPath(sessionId)}/events?limit=80`),
+    record ?? chatRecord(address, sessionId),
+    apiRequest(address, `${sessionPath(sessionId)}/events?limit=80`, { sameWhenUnchanged: true }),
   ]);
+  const messages = madeOnce(events, messagesMade, () => messagesOf(address, events));
+  return { session: normalizeSession(session), messages };
+}
+
+function messagesOf(address: string, events: unknown): ChatMessage[] {
   const messages = itemsOf(events)
     .map((e) => normalizeMessage(address, e))
     .filter((m): m is ChatMessage => m !== undefined);
@@ -139,7 +169,22 @@ export async function sessionDetail(address: string, sessionId: string): Promise
     const tb = timeOf(b);
     return ta === tb ? 0 : ta < tb ? -1 : 1;
   });
-  return { session: normalizeSession(session), messages };
+  return messages;
+}
+
+// Polled answers come back as the very same value while their text is unchanged
+// (`sameWhenUnchanged`); what was made from one is kept beside it, so an unchanged poll
+// normalises nothing and hands the same records on.
+const messagesMade = new WeakMap<object, ChatMessage[]>();
+const tasksMade = new WeakMap<object, { agents: unknown[]; tasks: WorkspaceTask[] }>();
+
+function madeOnce<T>(answer: unknown, made: WeakMap<object, T>, make: () => T): T {
+  if (typeof answer !== 'object' || answer === null) return make();
+  const kept = made.get(answer);
+  if (kept !== undefined) return kept;
+  const fresh = make();
+  made.set(answer, fresh);
+  return fresh;
 }
 
 export async function sessionSettings(
@@ -212,6 +257,11 @@ export async function openDirectSession(
 }
 
 // ---- AI members of a chat ------------------------------------------------------------------
+
+/** The chat's AI members as the server sends them (archived ones left out); any failure gives none. */
+export function sessionMembers(address: string, sessionId: string): Promise<unknown[]> {
+  return sessionAgentListRequest(address, sessionId);
+}
 
 export async function agentBoard(address: string, sessionId: string): Promise<SessionAgent[]> {
   return (await sessionAgentListRequest(address, sessionId)).map(normalizeSessionAgent);
@@ -446,16 +496,30 @@ export const startFromTemplate = useTemplate;
 
 // ---- Tasks ---------------------------------------------------------------------------------
 
+/**
+ * A chat's tasks, newest first, with the names of the AI members that run them. A caller that
+ * keeps the chat's member list (`sessionMembers`) passes it and saves reading it again.
+ */
 export async function listTasks(
   address: string,
   sessionId: string | null | undefined,
+  members?: Promise<unknown[]>,
 ): Promise<WorkspaceTask[]> {
   if (!sessionId) return [];
   const [answer, agents] = await Promise.all([
-    apiRequest(address, `${sessionPath(sessionId)}/tasks?limit=30&order=desc`),
-    sessionAgentListRequest(address, sessionId),
+    apiRequest(address, `${sessionPath(sessionId)}/tasks?limit=30&order=desc`, {
+      sameWhenUnchanged: true,
+    }),
+    members ?? sessionAgentListRequest(address, sessionId),
   ]);
-  return itemsOf(answer).map((t) => normalizeTask(t, agents));
+  const make = () => ({ agents, tasks: itemsOf(answer).map((t) => normalizeTask(t, agents)) });
+  let made = madeOnce(answer, tasksMade, make);
+  // The same tasks named from another member list are made again.
+  if (made.agents !== agents) {
+    made = make();
+    if (typeof answer === 'object' && answer !== null) tasksMade.set(answer, made);
+  }
+  return made.tasks;
 }
 
 export async function taskAudit(address: string, taskId: string): Promise<TaskAudit> {

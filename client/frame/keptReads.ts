@@ -1,0 +1,59 @@
+import type { QueryClient } from '@tanstack/react-query';
+import type { WorkspaceTask } from '../core';
+
+// Reads that the polls share and keep. The chat's messages and tasks and the chat list are polled
+// every few seconds, but some of what they are built from changes rarely: the chat's AI members
+// (whose names the tasks carry) and the workspace's projects. Those are kept in the cache and
+// read again only when they are old, when this client changed them (invalidating the key they
+// sit under: "agent-board" for the chat, "workspace-home"), or when the last task list had a task
+// whose member the kept list did not know.
+
+/** How long a kept read serves the polls. */
+export const KEPT_FRESH_MS = 60_000;
+
+export const sessionTasksKey = (url: string, sessionId: string) =>
+  ['session-tasks', url, sessionId] as const;
+export const sessionMembersKey = (url: string, sessionId: string) =>
+  ['agent-board', url, sessionId, 'members'] as const;
+export const keptProjectsKey = (url: string) => ['workspace-home', url, 'projects'] as const;
+
+/** Whether a task runs on an AI member whose name was not found. */
+export function hasUnnamedMember(tasks: readonly WorkspaceTask[]): boolean {
+  return tasks.some((t) => t.agentId !== null && t.agent === undefined);
+}
+
+/** The two reads behind a chat's task list (each screen area passes its own seam). */
+export interface SessionTaskReads {
+  listTasks(url: string, sessionId: string, members?: Promise<unknown[]>): Promise<WorkspaceTask[]>;
+  sessionMembers(url: string, sessionId: string): Promise<unknown[]>;
+}
+
+/** The chat's tasks with their members' names, for the "session-tasks" key. */
+export function readSessionTasks(
+  cache: QueryClient,
+  api: SessionTaskReads,
+  url: string,
+  sessionId: string | null,
+): Promise<WorkspaceTask[]> {
+  if (!sessionId) return Promise.resolve([]);
+  const previous = cache.getQueryData<WorkspaceTask[]>(sessionTasksKey(url, sessionId));
+  const members = cache.fetchQuery({
+    queryKey: sessionMembersKey(url, sessionId),
+    queryFn: () => api.sessionMembers(url, sessionId),
+    staleTime: previous && hasUnnamedMember(previous) ? 0 : KEPT_FRESH_MS,
+  });
+  return api.listTasks(url, sessionId, members);
+}
+
+/** The workspace's projects as the server sends them, kept under the workspace home's key. */
+export function keptProjects(
+  cache: QueryClient,
+  url: string,
+  read: (url: string) => Promise<unknown[]>,
+): Promise<unknown[]> {
+  return cache.fetchQuery({
+    queryKey: keptProjectsKey(url),
+    queryFn: () => read(url),
+    staleTime: KEPT_FRESH_MS,
+  });
+}

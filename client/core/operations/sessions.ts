@@ -155,7 +155,11 @@ export async function sessionDetail(
     record ?? chatRecord(address, sessionId),
     apiRequest(address, `${sessionPath(sessionId)}/events?limit=80`, { sameWhenUnchanged: true }),
   ]);
-  const messages = madeOnce(events, messagesMade, () => messagesOf(address, events));
+  let messages = isObject(events) ? messagesMade.get(events) : undefined;
+  if (messages === undefined) {
+    messages = messagesOf(address, events);
+    if (isObject(events)) messagesMade.set(events, messages);
+  }
   return { session: normalizeSession(session), messages };
 }
 
@@ -177,15 +181,6 @@ function messagesOf(address: string, events: unknown): ChatMessage[] {
 // normalises nothing and hands the same records on.
 const messagesMade = new WeakMap<object, ChatMessage[]>();
 const tasksMade = new WeakMap<object, { agents: unknown[]; tasks: WorkspaceTask[] }>();
-
-function madeOnce<T>(answer: unknown, made: WeakMap<object, T>, make: () => T): T {
-  if (typeof answer !== 'object' || answer === null) return make();
-  const kept = made.get(answer);
-  if (kept !== undefined) return kept;
-  const fresh = make();
-  made.set(answer, fresh);
-  return fresh;
-}
 
 export async function sessionSettings(
   address: string,
@@ -512,14 +507,12 @@ export async function listTasks(
     }),
     members ?? sessionAgentListRequest(address, sessionId),
   ]);
-  const make = () => ({ agents, tasks: itemsOf(answer).map((t) => normalizeTask(t, agents)) });
-  let made = madeOnce(answer, tasksMade, make);
   // The same tasks named from another member list are made again.
-  if (made.agents !== agents) {
-    made = make();
-    if (typeof answer === 'object' && answer !== null) tasksMade.set(answer, made);
-  }
-  return made.tasks;
+  const kept = isObject(answer) ? tasksMade.get(answer) : undefined;
+  if (kept?.agents === agents) return kept.tasks;
+  const tasks = itemsOf(answer).map((t) => normalizeTask(t, agents));
+  if (isObject(answer)) tasksMade.set(answer, { agents, tasks });
+  return tasks;
 }
 
 export async function taskAudit(address: string, taskId: string): Promise<TaskAudit> {

@@ -1,13 +1,13 @@
 // Cache keys and reads of the chats screens. Keys are shared with other screens, so they are
 // spelled here once.
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { KEPT_FRESH_MS, keptProjects, readSessionTasks } from '../frame/keptReads';
+import { KEPT_FRESH_MS, keptProjects, readSessionTasks, sessionTasksKey } from '../frame/keptReads';
 import { chatsApi } from './api';
 
 export const chatKeys = {
   home: (url: string) => ['workspace-home', url] as const,
   detail: (url: string, sessionId: string) => ['session-detail', url, sessionId] as const,
-  tasks: (url: string, sessionId: string) => ['session-tasks', url, sessionId] as const,
+  tasks: sessionTasksKey,
   agents: (url: string, sessionId: string) => ['agent-board', url, sessionId] as const,
 };
 

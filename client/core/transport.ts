@@ -284,7 +284,7 @@ export async function apiRequest<T = unknown>(
     fireAppEvent(AppEvents.authChanged);
     throw new AuthRequiredError();
   }
-  if (response.status < 200 || response.status > 299) {
+  if (!ok) {
     throw apiErrorFromBody(
       parsed,
       `${method} ${path} failed (${response.status})`,

@@ -8,6 +8,10 @@ export type { DragDropEvent, ZarnuShellBridge } from './bridgeGlobal';
 export { buildConfig, HOSTED_API_URL, LOCAL_DEV_SERVER_URL, PUBLIC_WORKSPACE_URL } from './config';
 export type { BuildConfig } from './config';
 
+// The one beat of the page's polls
+export { createPollClock, pollClock, POLL_BEAT_MS } from './pollClock';
+export type { PollClock, PollId } from './pollClock';
+
 // Storage, events, theme
 export { readStored, writeStored, removeStored, StorageKeys } from './storage';
 export { AppEvents, announce, fireAppEvent, onAppEvent, requestComposePrefill } from './events';

@@ -4,7 +4,7 @@ import { useBeat } from './motion';
 export function BackendStatus() {
   const backend = useAppStore((s) => s.backend);
   // While online the dot beats once for each answer of the health check.
-  const beat = useBeat(backend, backend.online);
+  const beating = useBeat(backend, backend.online);
   const latency = typeof backend.latencyMs === 'number' ? String(backend.latencyMs) : null;
   const label = backend.online
     ? `Backend online, ${latency ?? 'unknown'} milliseconds`
@@ -20,7 +20,7 @@ export function BackendStatus() {
     >
       <span
         className={backend.online ? 'z-backend__dot z-beat' : 'z-backend__dot'}
-        data-beat={beat}
+        data-beat={beating ? 'on' : undefined}
         aria-hidden="true"
       />
       <span className="z-backend__text" aria-hidden="true">

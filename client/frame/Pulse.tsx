@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { usePulse } from './motion';
+import { usePulseFrames, useSpinRuns } from './motion';
 
 interface PulseProps {
   className?: string;
@@ -10,15 +10,17 @@ interface PulseProps {
 
 /**
  * Something at work or a short wait: a span that pulses (or turns) with the shared classes of
- * the style sheet for as long as it is shown and the window is looked at. Children pulse with it.
+ * the style sheet for as long as it is shown and the window is looked at (see motion.ts).
+ * Children pulse with it.
  */
 export function Pulse({ className, motion = 'pulse', children }: PulseProps) {
-  const beat = usePulse();
+  usePulseFrames(motion === 'pulse');
+  const beat = useSpinRuns(motion === 'spin');
   const shared = `z-${motion}`;
   return (
     <span
       className={className ? `${className} ${shared}` : shared}
-      data-beat={beat}
+      data-beat={motion === 'spin' ? beat : undefined}
       aria-hidden={children ? undefined : true}
     >
       {children}

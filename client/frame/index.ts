@@ -26,5 +26,5 @@ export { ScreenPlaceholder } from './ScreenPlaceholder';
 export { lazyView } from './lazyView';
 
 // Repeating motion: the shared classes of assets/styles.css, paused while nobody is looking.
-export { useBeat, useMotionAllowed, usePulse } from './motion';
+export { useBeat, useMotionAllowed } from './motion';
 export { Pulse } from './Pulse';

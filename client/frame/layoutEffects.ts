@@ -4,6 +4,7 @@ import {
   AppEvents,
   fireAppEvent,
   pingBackend,
+  pollClock,
   setWindowTitle,
   subscribeFileDrops,
   toDroppedItem,
@@ -137,11 +138,11 @@ export function useHealthPoll(): void {
       if (due && document.visibilityState !== 'hidden') tick();
     };
     ping();
-    const timer = window.setInterval(tick, HEALTH_POLL_MS);
+    const timer = pollClock.every(tick, HEALTH_POLL_MS);
     document.addEventListener('visibilitychange', onVisibility);
     return () => {
       live = false;
-      window.clearInterval(timer);
+      pollClock.stop(timer);
       document.removeEventListener('visibilitychange', onVisibility);
     };
   }, [backendUrl]);

@@ -5,7 +5,15 @@ import { act, render, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../core';
 import { BackendStatus } from './BackendStatus';
-import { MOTION_PAUSED_CLASS, PULSE_PERIOD_MS, trackMotion, useMotionAllowed } from './motion';
+import {
+  BEAT_MS,
+  MOTION_PAUSED_CLASS,
+  PULSE_DIM_CLASS,
+  PULSE_FRAME_MS,
+  SPIN_RUN_MS,
+  trackMotion,
+  useMotionAllowed,
+} from './motion';
 import { Pulse } from './Pulse';
 
 const root = document.documentElement;
@@ -53,32 +61,52 @@ describe('repeating motion', () => {
     expect(motion.result.current).toBe(true);
   });
 
-  it('beats the status dot once per online health answer, never while paused or offline', () => {
-    stop = trackMotion(root, window);
-    act(() => window.dispatchEvent(new Event('focus')));
-    const view = render(<BackendStatus />);
-    const dot = () => view.container.querySelector('.z-backend__dot') as HTMLElement;
-    const answer = (online: boolean) =>
-      act(() => useAppStore.getState().setBackend({ online, latencyMs: 4, url: 'http://a.test' }));
+  it('rings the status dot for a moment per online health answer, never while paused or offline', () => {
+    vi.useFakeTimers();
+    try {
+      stop = trackMotion(root, window);
+      act(() => window.dispatchEvent(new Event('focus')));
+      const view = render(<BackendStatus />);
+      const dot = () => view.container.querySelector('.z-backend__dot') as HTMLElement;
+      const answer = (online: boolean) =>
+        act(() =>
+          useAppStore.getState().setBackend({ online, latencyMs: 4, url: 'http://a.test' }),
+        );
+      expect(dot().dataset.beat).toBeUndefined();
 
-    answer(true);
-    expect(dot().classList.contains('z-beat')).toBe(true);
-    const first = dot().dataset.beat;
-    // The same figures again still beat: the beat starts again.
-    answer(true);
-    const second = dot().dataset.beat;
-    expect(second).not.toBe(first);
+      answer(true);
+      expect(dot().classList.contains('z-beat')).toBe(true);
+      expect(dot().dataset.beat).toBe('on');
+      act(() => vi.advanceTimersByTime(BEAT_MS));
+      expect(dot().dataset.beat).toBeUndefined();
+      // The same figures again still ring; a new answer during a ring makes it last from then.
+      answer(true);
+      act(() => vi.advanceTimersByTime(BEAT_MS - 100));
+      answer(true);
+      act(() => vi.advanceTimersByTime(BEAT_MS - 100));
+      expect(dot().dataset.beat).toBe('on');
+      act(() => vi.advanceTimersByTime(100));
+      expect(dot().dataset.beat).toBeUndefined();
 
-    act(() => window.dispatchEvent(new Event('blur')));
-    answer(true);
-    expect(dot().dataset.beat).toBe(second);
+      // Losing the focus ends a ring at once; answers then change nothing on screen.
+      answer(true);
+      act(() => window.dispatchEvent(new Event('blur')));
+      expect(dot().dataset.beat).toBeUndefined();
+      answer(true);
+      expect(dot().dataset.beat).toBeUndefined();
 
-    act(() => window.dispatchEvent(new Event('focus')));
-    answer(false);
-    expect(dot().classList.contains('z-beat')).toBe(false);
+      act(() => window.dispatchEvent(new Event('focus')));
+      expect(dot().dataset.beat).toBeUndefined();
+      answer(false);
+      expect(dot().classList.contains('z-beat')).toBe(false);
+      expect(dot().dataset.beat).toBeUndefined();
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
-  it('restarts pulses once a run while the window is looked at, with no timer when nothing pulses', () => {
+  it('dims pulses and restarts spinners on timers that run only while something moves and the window is looked at', () => {
     vi.useFakeTimers();
     try {
       stop = trackMotion(root, window);
@@ -90,24 +118,33 @@ describe('repeating motion', () => {
           <Pulse motion="spin" />
         </>,
       );
-      const beats = () =>
+      const spans = () =>
         [...view.container.querySelectorAll('span')].map((el) => [el.className, el.dataset.beat]);
-      expect(beats()).toEqual([
-        ['dot z-pulse', 'even'],
+      const dim = () => root.classList.contains(PULSE_DIM_CLASS);
+      expect(spans()).toEqual([
+        ['dot z-pulse', undefined],
         ['z-spin', 'even'],
       ]);
-      act(() => vi.advanceTimersByTime(PULSE_PERIOD_MS));
-      expect(beats().map(([, beat]) => beat)).toEqual(['odd', 'odd']);
+      expect(dim()).toBe(false);
+      act(() => vi.advanceTimersByTime(PULSE_FRAME_MS));
+      expect(dim()).toBe(true);
+      act(() => vi.advanceTimersByTime(PULSE_FRAME_MS));
+      expect(dim()).toBe(false);
+      act(() => vi.advanceTimersByTime(SPIN_RUN_MS - 2 * PULSE_FRAME_MS));
+      expect(spans()[1][1]).toBe('odd');
 
-      // Not focused: the clock stops (the pause class stops what is running).
+      // Not focused: no timer runs, and pulses stay bright (at 6 s the seventh flip dimmed them).
+      expect(dim()).toBe(true);
       act(() => window.dispatchEvent(new Event('blur')));
       expect(vi.getTimerCount()).toBe(0);
+      expect(dim()).toBe(false);
       act(() => window.dispatchEvent(new Event('focus')));
-      act(() => vi.advanceTimersByTime(PULSE_PERIOD_MS));
-      expect(beats().map(([, beat]) => beat)).toEqual(['even', 'even']);
+      act(() => vi.advanceTimersByTime(SPIN_RUN_MS));
+      expect(spans()[1][1]).toBe('even');
 
       view.unmount();
       expect(vi.getTimerCount()).toBe(0);
+      expect(dim()).toBe(false);
     } finally {
       vi.useRealTimers();
     }

@@ -1,15 +1,18 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 
-// Repeating motion, and when it may run. The shared animation classes of assets/styles.css
-// (.z-pulse, .z-spin, .z-beat, .z-shimmer) run a few seconds and stop; nothing on the page
-// animates without end. What must keep moving is started again from here:
-// - usePulse / <Pulse>: a pulse clock restarts every mounted pulse and spinner once per run
-//   (PULSE_PERIOD_MS), and only while the window is shown, focused and motion is not reduced;
-//   with nothing pulsing, no timer runs at all.
-// - useBeat: a single beat for an event, such as an answer of the health check.
-// The root element carries MOTION_PAUSED_CLASS while the window is hidden or not focused, which
-// stops every shared class at once; `prefers-reduced-motion: reduce` turns them off in the
-// style sheet.
+// Repeating motion, and when it may run. Nothing on the page animates without end, and what must
+// keep moving changes its picture only a few times a second at most: a CSS animation, even a
+// stepped one, makes WebKit work every display frame for as long as it runs, so the motions that
+// last are driven from here by timers, one change of picture per timer.
+// - Pulses (<Pulse>, .z-pulse): something at work. While any is shown and the window is looked
+//   at, one timer flips PULSE_DIM_CLASS on the root every PULSE_FRAME_MS, which dims every pulse
+//   at once; with nothing pulsing, no timer runs at all.
+// - Spinners (<Pulse motion="spin">, .z-spin) and shimmers (.z-shimmer): short waits, as short
+//   CSS runs of the style sheet; the spin clock starts a spinner's run again once per
+//   SPIN_RUN_MS while it is shown.
+// - useBeat: a ring around the status dot for BEAT_MS after each answer of the health check.
+// Motion stops while the window is hidden or not focused (the root then carries
+// MOTION_PAUSED_CLASS, which also stops the CSS runs) and under `prefers-reduced-motion: reduce`.
 
 export const MOTION_PAUSED_CLASS = 'zarnu-motion-paused';
 const REDUCED_MOTION = '(prefers-reduced-motion: reduce)';
@@ -26,27 +29,48 @@ function notify(): void {
 function setAllowed(next: boolean): void {
   if (next === allowed) return;
   allowed = next;
-  syncPulseClock();
+  syncClocks();
   notify();
 }
 
-/** One run of the shared repeating classes; each runs a little longer than this. */
-export const PULSE_PERIOD_MS = 6_000;
+/** How long each of a pulse's two pictures (bright, dim) lasts. */
+export const PULSE_FRAME_MS = 800;
+export const PULSE_DIM_CLASS = 'zarnu-pulse-dim';
+/** One run of the spinner's CSS animation; it runs a little longer than this. */
+export const SPIN_RUN_MS = 6_000;
 
-let pulseBeat: Beat = 'even';
+let motionRoot: HTMLElement | null = null;
 let pulsing = 0;
-let pulseClock: number | undefined;
+let pulseFrames: number | undefined;
+let spinBeat: Beat = 'even';
+let spinning = 0;
+let spinClock: number | undefined;
 
-function syncPulseClock(): void {
-  const run = pulsing > 0 && allowed;
-  if (run && pulseClock === undefined) {
-    pulseClock = window.setInterval(() => {
-      pulseBeat = pulseBeat === 'even' ? 'odd' : 'even';
+function pulseRoot(): HTMLElement {
+  return motionRoot ?? document.documentElement;
+}
+
+function syncClocks(): void {
+  const pulse = pulsing > 0 && allowed;
+  if (pulse && pulseFrames === undefined) {
+    pulseFrames = window.setInterval(
+      () => pulseRoot().classList.toggle(PULSE_DIM_CLASS),
+      PULSE_FRAME_MS,
+    );
+  } else if (!pulse && pulseFrames !== undefined) {
+    window.clearInterval(pulseFrames);
+    pulseFrames = undefined;
+    pulseRoot().classList.remove(PULSE_DIM_CLASS);
+  }
+  const spin = spinning > 0 && allowed;
+  if (spin && spinClock === undefined) {
+    spinClock = window.setInterval(() => {
+      spinBeat = spinBeat === 'even' ? 'odd' : 'even';
       notify();
-    }, PULSE_PERIOD_MS);
-  } else if (!run && pulseClock !== undefined) {
-    window.clearInterval(pulseClock);
-    pulseClock = undefined;
+    }, SPIN_RUN_MS);
+  } else if (!spin && spinClock !== undefined) {
+    window.clearInterval(spinClock);
+    spinClock = undefined;
   }
 }
 
@@ -56,6 +80,7 @@ export function trackMotion(
   win: Window = window,
 ): () => void {
   const doc = root.ownerDocument;
+  motionRoot = root;
   const reduced = typeof win.matchMedia === 'function' ? win.matchMedia(REDUCED_MOTION) : null;
   let focused = doc.hasFocus();
   const update = () => {
@@ -83,6 +108,7 @@ export function trackMotion(
     reduced?.removeEventListener('change', update);
     root.classList.remove(MOTION_PAUSED_CLASS);
     setAllowed(true);
+    if (motionRoot === root) motionRoot = null;
   };
 }
 
@@ -99,38 +125,59 @@ export function useMotionAllowed(): boolean {
   );
 }
 
-/**
- * The `data-beat` value for an element with the .z-pulse or .z-spin class: while `active`, the
- * pulse clock flips it once per run, which starts the element's animation again.
- */
-export function usePulse(active = true): Beat {
+/** Keeps the pulse frames going while `active` (a <Pulse> that pulses is shown). */
+export function usePulseFrames(active = true): void {
   useEffect(() => {
     if (!active) return;
     pulsing += 1;
-    syncPulseClock();
+    syncClocks();
     return () => {
       pulsing -= 1;
-      syncPulseClock();
+      syncClocks();
+    };
+  }, [active]);
+}
+
+/**
+ * The `data-beat` value for an element with the .z-spin class: while `active`, the spin clock
+ * flips it once per run, which starts the element's animation again.
+ */
+export function useSpinRuns(active = true): Beat {
+  useEffect(() => {
+    if (!active) return;
+    spinning += 1;
+    syncClocks();
+    return () => {
+      spinning -= 1;
+      syncClocks();
     };
   }, [active]);
   return useSyncExternalStore(
     subscribe,
-    () => pulseBeat,
-    () => pulseBeat,
+    () => spinBeat,
+    () => spinBeat,
   );
 }
 
+/** How long the status dot's ring shows after an answer. */
+export const BEAT_MS = 450;
+
 /**
- * The `data-beat` value for an element with the .z-beat class: it flips each time `event`
- * changes while `on` holds and motion is allowed, which starts the beat again. Events that come
- * while motion is paused change nothing on screen.
+ * Whether an element with the .z-beat class shows its ring: for BEAT_MS each time `event`
+ * changes while `on` holds and motion is allowed. Events that come while motion is paused change
+ * nothing on screen.
  */
-export function useBeat(event: unknown, on: boolean): Beat {
+export function useBeat(event: unknown, on: boolean): boolean {
   const motion = useMotionAllowed();
-  const [beat, setBeat] = useState<{ event: unknown; value: Beat }>({ event, value: 'even' });
-  if (beat.event !== event) {
-    const flipped: Beat = beat.value === 'even' ? 'odd' : 'even';
-    setBeat({ event, value: on && motion ? flipped : beat.value });
-  }
-  return beat.value;
+  const [beat, setBeat] = useState<{ event: unknown; on: boolean }>({ event, on: false });
+  if (beat.event !== event) setBeat({ event, on: on && motion });
+  useEffect(() => {
+    if (!beat.on) return;
+    const timer = window.setTimeout(
+      () => setBeat((now) => (now === beat ? { ...now, on: false } : now)),
+      BEAT_MS,
+    );
+    return () => window.clearTimeout(timer);
+  }, [beat]);
+  return beat.on && on && motion;
 }

@@ -2,6 +2,7 @@ import { useEffect } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import {
   desktopNotificationsAvailable,
+  pollClock,
   showDesktopNotification,
   subscribeNotificationActivations,
   useAppStore,
@@ -46,13 +47,13 @@ export function useApprovalAlerts(): void {
       }
     };
     void check();
-    const timer = window.setInterval(() => void check(), CHECK_MS);
+    const timer = pollClock.every(() => void check(), CHECK_MS);
     const unsubscribe = subscribeNotificationActivations((id) => {
       if (id.startsWith(APPROVAL_ALERT_PREFIX)) openApprovals();
     });
     return () => {
       ended = true;
-      window.clearInterval(timer);
+      pollClock.stop(timer);
       unsubscribe();
     };
   }, [url, cache]);

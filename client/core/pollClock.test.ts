@@ -1,0 +1,108 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createPollClock } from './pollClock';
+
+const BEAT = 5_000;
+
+describe('poll clock', () => {
+  let start = 0;
+  let runs: [string, number][] = [];
+  const seconds = () => (Date.now() - start) / 1000;
+  const log = (name: string) => () => runs.push([name, seconds()]);
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    start = Date.now();
+    runs = [];
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it('puts polls started at different times on one beat', () => {
+    const clock = createPollClock(BEAT);
+    clock.every(log('chat'), 5_000);
+    vi.advanceTimersByTime(1_200);
+    clock.every(log('status'), 15_000); // nearest beat to 16.2 s: 15 s
+    vi.advanceTimersByTime(1_800);
+    clock.every(log('list'), 20_000); // nearest beat to 23 s: 25 s
+    vi.advanceTimersByTime(46_000);
+    expect(runs).toEqual([
+      ['chat', 5],
+      ['chat', 10],
+      ['chat', 15],
+      ['status', 15],
+      ['chat', 20],
+      ['chat', 25],
+      ['list', 25],
+      ['chat', 30],
+      ['status', 30],
+      ['chat', 35],
+      ['chat', 40],
+      ['chat', 45],
+      ['status', 45],
+      ['list', 45],
+    ]);
+  });
+
+  it('stops a poll, keeps no timer once none is left, and starts a new beat after', () => {
+    const clock = createPollClock(BEAT);
+    const chat = clock.every(log('chat'), 5_000);
+    const status = clock.every(log('status'), 15_000);
+    vi.advanceTimersByTime(5_000);
+    clock.stop(chat);
+    clock.stop(chat);
+    vi.advanceTimersByTime(10_000);
+    clock.stop(status);
+    expect(vi.getTimerCount()).toBe(0);
+    vi.advanceTimersByTime(2_500);
+    clock.every(log('again'), 5_000);
+    vi.advanceTimersByTime(5_000);
+    expect(runs).toEqual([
+      ['chat', 5],
+      ['status', 15],
+      ['again', 22.5],
+    ]);
+  });
+
+  it('runs each poll once after a late beat and stays on the beat', () => {
+    const clock = createPollClock(BEAT);
+    clock.every(log('chat'), 5_000);
+    clock.every(log('status'), 15_000);
+    // A sleeping machine: the clock jumps past several beats before the timer can fire.
+    vi.setSystemTime(start + 32_000);
+    vi.advanceTimersByTime(5_000 + 8_000);
+    expect(runs).toEqual([
+      ['chat', 37],
+      ['status', 37],
+      ['chat', 40],
+      ['chat', 45],
+      ['status', 45],
+    ]);
+  });
+
+  it('lets a failing poll surface its error without holding back the others', async () => {
+    const clock = createPollClock(BEAT);
+    const errors: unknown[] = [];
+    const onError = (error: unknown) => errors.push(error);
+    process.on('uncaughtException', onError);
+    try {
+      clock.every(() => {
+        throw new Error('broken poll');
+      }, 5_000);
+      clock.every(log('chat'), 5_000);
+      vi.advanceTimersByTime(5_000);
+      await vi.waitFor(() => expect(errors).toHaveLength(1));
+    } finally {
+      process.off('uncaughtException', onError);
+    }
+    expect(runs).toEqual([['chat', 5]]);
+  });
+
+  it.each([
+    [5_000, true],
+    [30_000, true],
+    [250, false],
+    [8_000, false],
+    [0, false],
+  ])('takes a period of %i ms on the beat: %s', (every, fits) => {
+    expect(createPollClock(BEAT).fits(every)).toBe(fits);
+  });
+});

@@ -10,7 +10,7 @@ export type { BuildConfig } from './config';
 
 // The one beat of the page's polls
 export { createPollClock, pollClock, POLL_BEAT_MS } from './pollClock';
-export type { PollClock, PollId } from './pollClock';
+export type { PageVisibility, PollClock, PollId, PollOptions } from './pollClock';
 
 // Storage, events, theme
 export { readStored, writeStored, removeStored, StorageKeys } from './storage';

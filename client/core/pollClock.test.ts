@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPollClock } from './pollClock';
+import { createPollClock, type PageVisibility } from './pollClock';
 
 const BEAT = 5_000;
 
@@ -94,6 +94,44 @@ describe('poll clock', () => {
       process.off('uncaughtException', onError);
     }
     expect(runs).toEqual([['chat', 5]]);
+  });
+
+  it('wakes only for polls that run while hidden, and goes on at the next beat once shown', () => {
+    let hidden = false;
+    const listeners = new Set<() => void>();
+    const page: PageVisibility = {
+      hidden: () => hidden,
+      watch(listener) {
+        listeners.add(listener);
+        return () => listeners.delete(listener);
+      },
+    };
+    const setHidden = (next: boolean) => {
+      hidden = next;
+      for (const listener of listeners) listener();
+    };
+    const clock = createPollClock(BEAT, page);
+    const chat = clock.every(log('chat'), 5_000);
+    clock.every(log('alerts'), 30_000, { whileHidden: true });
+    vi.advanceTimersByTime(7_000);
+    setHidden(true);
+    vi.advanceTimersByTime(36_000); // to 43 s
+    setHidden(false);
+    vi.advanceTimersByTime(7_000); // to 50 s
+    expect(runs).toEqual([
+      ['chat', 5],
+      ['alerts', 30],
+      ['chat', 45],
+      ['chat', 50],
+    ]);
+
+    // Hidden with only shown-only polls left: no timer at all.
+    clock.stop(chat);
+    setHidden(true);
+    clock.every(log('list'), 20_000);
+    expect(vi.getTimerCount()).toBe(1); // the alerts
+    setHidden(false);
+    expect(vi.getTimerCount()).toBe(1);
   });
 
   it.each([

@@ -6,7 +6,9 @@
 //
 // The beat starts with the first poll, which therefore fires exactly one period after it starts;
 // a poll started while the beat runs fires first on the beat nearest to one period later, then
-// once every period. With no poll left, the clock stops and keeps no timer.
+// once every period. Most polls matter only while the page is shown: while it is hidden the
+// clock does not wake for them, and once shown again they go on at their next beat (what they
+// missed is not made up). With no poll to wake for, the clock keeps no timer.
 
 export const POLL_BEAT_MS = 5_000;
 
@@ -15,15 +17,37 @@ export interface PollId {
   [Symbol.toPrimitive](): number;
 }
 
+export interface PollOptions {
+  /** Runs while the page is hidden too (default: only while it is shown). */
+  whileHidden?: boolean;
+}
+
 interface Poll {
   run: () => void;
   every: number;
   due: number;
+  whileHidden: boolean;
 }
+
+/** Whether the page is hidden, and news of changes to that. */
+export interface PageVisibility {
+  hidden(): boolean;
+  /** Calls `listener` on each change; returns the function that stops. */
+  watch(listener: () => void): () => void;
+}
+
+const documentVisibility: PageVisibility = {
+  hidden: () => typeof document !== 'undefined' && document.visibilityState === 'hidden',
+  watch(listener) {
+    if (typeof document === 'undefined') return () => {};
+    document.addEventListener('visibilitychange', listener);
+    return () => document.removeEventListener('visibilitychange', listener);
+  },
+};
 
 export interface PollClock {
   /** Runs `run` every `every` ms on the beat; `every` must be a whole number of beats. */
-  every(run: () => void, every: number): PollId;
+  every(run: () => void, every: number, options?: PollOptions): PollId;
   stop(id: PollId | undefined): void;
   /** Whether a period can go on the beat. */
   fits(every: number): boolean;
@@ -31,20 +55,25 @@ export interface PollClock {
   owns(id: unknown): id is PollId;
 }
 
-export function createPollClock(beatMs = POLL_BEAT_MS): PollClock {
+export function createPollClock(
+  beatMs = POLL_BEAT_MS,
+  page: PageVisibility = documentVisibility,
+): PollClock {
   const polls = new Map<PollId, Poll>();
   const issued = new WeakSet<object>();
   let phase = 0;
   let timer: ReturnType<typeof setTimeout> | undefined;
+  let unwatch: (() => void) | undefined;
   let nextId = 0;
+
+  const wakes = (poll: Poll) => poll.whileHidden || !page.hidden();
 
   const schedule = () => {
     if (timer !== undefined) clearTimeout(timer);
     timer = undefined;
-    if (polls.size === 0) return;
     let next = Infinity;
-    for (const poll of polls.values()) next = Math.min(next, poll.due);
-    timer = setTimeout(beat, Math.max(0, next - Date.now()));
+    for (const poll of polls.values()) if (wakes(poll)) next = Math.min(next, poll.due);
+    if (next !== Infinity) timer = setTimeout(beat, Math.max(0, next - Date.now()));
   };
 
   function beat() {
@@ -52,7 +81,7 @@ export function createPollClock(beatMs = POLL_BEAT_MS): PollClock {
     const now = Date.now();
     for (const [id, poll] of [...polls]) {
       // A poll may have stopped another one (or itself) in this beat.
-      if (poll.due > now || !polls.has(id)) continue;
+      if (poll.due > now || !polls.has(id) || !wakes(poll)) continue;
       // A late beat (a sleeping machine, a throttled page) runs each poll once, as timers do.
       while (poll.due <= now) poll.due += poll.every;
       try {
@@ -67,24 +96,42 @@ export function createPollClock(beatMs = POLL_BEAT_MS): PollClock {
     schedule();
   }
 
+  const onVisibility = () => {
+    if (!page.hidden()) {
+      const now = Date.now();
+      for (const poll of polls.values()) {
+        if (!poll.whileHidden) while (poll.due <= now) poll.due += poll.every;
+      }
+    }
+    schedule();
+  };
+
   return {
     fits: (every) => every >= beatMs && every % beatMs === 0,
     owns: (id): id is PollId => typeof id === 'object' && id !== null && issued.has(id),
-    every(run, every) {
+    every(run, every, options = {}) {
       const now = Date.now();
-      if (polls.size === 0) phase = now;
+      if (polls.size === 0) {
+        phase = now;
+        unwatch = page.watch(onVisibility);
+      }
       const beats = Math.max(1, Math.round((now + every - phase) / beatMs));
       let due = phase + beats * beatMs;
       while (due <= now) due += beatMs;
       const number = ++nextId;
       const id: PollId = { [Symbol.toPrimitive]: () => number };
       issued.add(id);
-      polls.set(id, { run, every, due });
+      polls.set(id, { run, every, due, whileHidden: options.whileHidden ?? false });
       schedule();
       return id;
     },
     stop(id) {
-      if (id !== undefined && polls.delete(id)) schedule();
+      if (id === undefined || !polls.delete(id)) return;
+      if (polls.size === 0) {
+        unwatch?.();
+        unwatch = undefined;
+      }
+      schedule();
     },
   };
 }

@@ -107,7 +107,9 @@ export function useHealthPoll(): void {
   const backendUrl = useAppStore((s) => s.backendUrl);
   useEffect(() => {
     let live = true;
+    let lastPing = 0;
     const ping = () => {
+      lastPing = Date.now();
       void pingBackend(backendUrl).then((result) => {
         // A late answer for an address no longer in use must not paint the status.
         if (!live) return;
@@ -123,19 +125,14 @@ export function useHealthPoll(): void {
         setBackend({ online: result.ok, latencyMs: result.latency_ms, url: backendUrl });
       });
     };
-    // Nobody sees the status while the window is hidden: ticks then only note that a check is
-    // due, and it is made the moment the window is shown again.
-    let due = false;
-    const tick = () => {
-      if (document.visibilityState === 'hidden') {
-        due = true;
-        return;
-      }
-      due = false;
-      ping();
-    };
+    // Nobody sees the status while the window is hidden: the clock makes no checks then, and
+    // one is made the moment the window is shown again if a check fell due meanwhile.
     const onVisibility = () => {
-      if (due && document.visibilityState !== 'hidden') tick();
+      if (document.visibilityState !== 'hidden' && Date.now() - lastPing >= HEALTH_POLL_MS) ping();
+    };
+    // A check just made when the window was shown stands in for the beat's.
+    const tick = () => {
+      if (Date.now() - lastPing >= HEALTH_POLL_MS / 2) ping();
     };
     ping();
     const timer = pollClock.every(tick, HEALTH_POLL_MS);

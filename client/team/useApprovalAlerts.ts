@@ -47,7 +47,7 @@ export function useApprovalAlerts(): void {
       }
     };
     void check();
-    const timer = pollClock.every(() => void check(), CHECK_MS);
+    const timer = pollClock.every(() => void check(), CHECK_MS, { whileHidden: true });
     const unsubscribe = subscribeNotificationActivations((id) => {
       if (id.startsWith(APPROVAL_ALERT_PREFIX)) openApprovals();
     });

@@ -125,17 +125,24 @@ export function useMotionAllowed(): boolean {
   );
 }
 
-/** Keeps the pulse frames going while `active` (a <Pulse> that pulses is shown). */
-export function usePulseFrames(active = true): void {
+function countMover(kind: 'pulse' | 'spin', delta: 1 | -1): void {
+  if (kind === 'pulse') pulsing += delta;
+  else spinning += delta;
+  syncClocks();
+}
+
+/** Counts a shown element that moves while `active`, so that its clock runs. */
+function useMover(kind: 'pulse' | 'spin', active: boolean): void {
   useEffect(() => {
     if (!active) return;
-    pulsing += 1;
-    syncClocks();
-    return () => {
-      pulsing -= 1;
-      syncClocks();
-    };
-  }, [active]);
+    countMover(kind, 1);
+    return () => countMover(kind, -1);
+  }, [kind, active]);
+}
+
+/** Keeps the pulse frames going while `active` (a <Pulse> that pulses is shown). */
+export function usePulseFrames(active = true): void {
+  useMover('pulse', active);
 }
 
 /**
@@ -143,15 +150,7 @@ export function usePulseFrames(active = true): void {
  * flips it once per run, which starts the element's animation again.
  */
 export function useSpinRuns(active = true): Beat {
-  useEffect(() => {
-    if (!active) return;
-    spinning += 1;
-    syncClocks();
-    return () => {
-      spinning -= 1;
-      syncClocks();
-    };
-  }, [active]);
+  useMover('spin', active);
   return useSyncExternalStore(
     subscribe,
     () => spinBeat,

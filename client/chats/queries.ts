@@ -1,7 +1,7 @@
 // Cache keys and reads of the chats screens. Keys are shared with other screens, so they are
 // spelled here once.
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { KEPT_FRESH_MS, keptProjects, readSessionTasks, sessionTasksKey } from '../frame/keptReads';
+import { keptProjects, keptRead, readSessionTasks, sessionTasksKey } from '../frame/keptReads';
 import { chatsApi } from './api';
 
 export const chatKeys = {
@@ -29,11 +29,9 @@ export function useWorkspaceHome(url: string) {
  * invalidating the detail (after a rename, say) reads it again too.
  */
 export function readSessionDetail(cache: QueryClient, url: string, sessionId: string) {
-  const record = cache.fetchQuery({
-    queryKey: [...chatKeys.detail(url, sessionId), 'chat'],
-    queryFn: () => chatsApi.chatRecord(url, sessionId),
-    staleTime: KEPT_FRESH_MS,
-  });
+  const record = keptRead(cache, [...chatKeys.detail(url, sessionId), 'chat'], () =>
+    chatsApi.chatRecord(url, sessionId),
+  );
   return chatsApi.sessionDetail(url, sessionId, record);
 }
 

@@ -1,4 +1,4 @@
-import type { QueryClient } from '@tanstack/react-query';
+import type { QueryClient, QueryKey } from '@tanstack/react-query';
 import type { WorkspaceTask } from '../core';
 
 // Reads that the polls share and keep. The chat's messages and tasks and the chat list are polled
@@ -16,6 +16,16 @@ export const sessionTasksKey = (url: string, sessionId: string) =>
 export const sessionMembersKey = (url: string, sessionId: string) =>
   ['agent-board', url, sessionId, 'members'] as const;
 export const keptProjectsKey = (url: string) => ['workspace-home', url, 'projects'] as const;
+
+/** A read kept under `key` for KEPT_FRESH_MS (or `freshMs`), made again only once it is older. */
+export function keptRead<T>(
+  cache: QueryClient,
+  key: QueryKey,
+  read: () => Promise<T>,
+  freshMs = KEPT_FRESH_MS,
+): Promise<T> {
+  return cache.fetchQuery({ queryKey: key, queryFn: read, staleTime: freshMs });
+}
 
 /** Whether a task runs on an AI member whose name was not found. */
 export function hasUnnamedMember(tasks: readonly WorkspaceTask[]): boolean {
@@ -37,11 +47,12 @@ export function readSessionTasks(
 ): Promise<WorkspaceTask[]> {
   if (!sessionId) return Promise.resolve([]);
   const previous = cache.getQueryData<WorkspaceTask[]>(sessionTasksKey(url, sessionId));
-  const members = cache.fetchQuery({
-    queryKey: sessionMembersKey(url, sessionId),
-    queryFn: () => api.sessionMembers(url, sessionId),
-    staleTime: previous && hasUnnamedMember(previous) ? 0 : KEPT_FRESH_MS,
-  });
+  const members = keptRead(
+    cache,
+    sessionMembersKey(url, sessionId),
+    () => api.sessionMembers(url, sessionId),
+    previous && hasUnnamedMember(previous) ? 0 : KEPT_FRESH_MS,
+  );
   return api.listTasks(url, sessionId, members);
 }
 
@@ -51,9 +62,5 @@ export function keptProjects(
   url: string,
   read: (url: string) => Promise<unknown[]>,
 ): Promise<unknown[]> {
-  return cache.fetchQuery({
-    queryKey: keptProjectsKey(url),
-    queryFn: () => read(url),
-    staleTime: KEPT_FRESH_MS,
-  });
+  return keptRead(cache, keptProjectsKey(url), () => read(url));
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "common/clock.h"
@@ -128,151 +129,86 @@ TEST_F(LiveStreamTest, AMessageAndTheTeamsWorkArriveInOrderWithIdsCountingUpByOn
 
 TEST_F(LiveStreamTest, EveryWriteAScreenShowsIsAnnounced) {
   auto s = open();
-  std::string chat, memory, approval;
-  std::optional<SseEvent> last;
-  httplib::Headers auth = {{"Authorization", "Bearer " + api.token}, {"X-CSRF-Token", api.csrf}};
+  // "$sessionId" and the like stand for the ids the notices named so far.
+  std::map<std::string, std::string> ids = {{"$projectId", project}};
+  auto resolve = [&](std::string text) {
+    for (const auto& [name, id] : ids) {
+      for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) text.replace(at, name.size(), id);
+    }
+    return text;
+  };
   struct Step {
     const char* what;
-    std::function<void()> act;
+    const char* method;  // UPLOAD: a file; empty: nothing, it came with the step before
+    const char* path;
+    Json body;
     const char* name;
-    std::function<Json()> fields;
+    Json fields;
   };
+  // clang-format off
   const std::vector<Step> steps = {
-      {"new chat",
-       [&] {
-         chat = api.post("/workspace/sessions", {{"title", "Launch"}}).data()["id"];
-       },
-       "chat",
-       [&] {
-         return Json{{"sessionId", chat}, {"projectId", project}, {"change", "created"}};
-       }},
-      {"rename",
-       [&] {
-         api.patch("/workspace/sessions/" + chat, {{"title", "Launch room"}});
-       },
-       "chat",
-       [&] {
-         return Json{{"sessionId", chat}, {"change", "renamed"}};
-       }},
-      {"pin",
-       [&] {
-         api.patch("/workspace/sessions/" + chat, {{"pinned", true}});
-       },
-       "chat",
-       [&] {
-         return Json{{"sessionId", chat}, {"change", "pinned"}};
-       }},
-      {"teammate",
-       [&] {
-         api.post("/workspace/sessions/" + chat + "/session-agents", {{"name", "Quinn"}});
-       },
-       "teammate",
-       [&] {
-         return Json{{"sessionId", chat}, {"change", "added"}};
-       }},
-      {"chat memory",
-       [&] {
-         api.patch("/workspace/sessions/" + chat + "/memory", {{"summaryText", "Launch first"}});
-       },
-       "chat-memory",
-       [&] {
-         return Json{{"sessionId", chat}};
-       }},
-      {"workflow",
-       [&] {
-         api.patch("/workspace/sessions/" + chat + "/workflow-config",
-                   {{"workflowNodes", {{{"key", "a"}, {"type", "AI"}}}}});
-       },
-       "workflow",
-       [&] {
-         return Json{{"sessionId", chat}};
-       }},
-      {"tool result",
-       [&] {
-         api.post("/workspace/sessions/" + chat + "/tool-result", {{"title", "Checked"}, {"text", "ok"}});
-       },
-       "chat-event",
-       [&] {
-         return Json{{"sessionId", chat}, {"eventType", "TOOL_RESULT"}, {"change", "added"}};
-       }},
-      {"project memory", [&] { memory = remember("Launch in May"); }, "project-memory",
-       [&] {
-         return Json{{"projectId", project}, {"memoryId", memory}, {"change", "added"}};
-       }},
-      {"project memory edited",
-       [&] {
-         api.patch("/workspace/memory-items/" + memory, {{"content", "June"}});
-       },
-       "project-memory",
-       [&] {
-         return Json{{"memoryId", memory}, {"change", "changed"}};
-       }},
-      {"project memory deleted", [&] { api.del("/workspace/memory-items/" + memory); }, "project-memory",
-       [&] {
-         return Json{{"memoryId", memory}, {"change", "removed"}};
-       }},
-      {"upload",
-       [&] {
-         httplib::MultipartFormDataItems form = {
-             {"file", "hello", "note.txt", "text/plain"}, {"projectId", project, "", ""}, {"sessionId", chat, "", ""}};
-         api.http.Post("/workspace/artifacts/upload", auth, form);
-       },
-       "output",
-       [&] {
-         return Json{{"projectId", project}, {"sessionId", chat}, {"change", "added"}};
-       }},
-      {"approval raised",
-       [&] {
-         api.post("/workspace/tasks", {{"sessionId", chat}, {"inputText", "Send it"}, {"requireConfirmation", true}});
-       },
-       "approval",
-       [&] {
-         return Json{{"sessionId", chat}, {"status", "PENDING"}, {"change", "raised"}};
-       }},
-      {"approval decided",
-       [&] {
-         approval = last->json()["approvalId"];
-         api.post("/workspace/action-approvals/" + approval + "/approve", Json::object());
-       },
-       "approval",
-       [&] {
-         return Json{{"approvalId", approval}, {"status", "APPROVED"}, {"change", "decided"}};
-       }},
-      {"approval card updated", [] {}, "chat-event",
-       [&] {
-         return Json{{"sessionId", chat}, {"eventType", "APPROVAL_REQUESTED"}, {"change", "changed"}};
-       }},
-      {"schedule fired",
-       [&] {
-         Json created =
-             api.post("/schedules", {{"cronExpr", "0 9 * * 1"}, {"promptText", "Weekly"}, {"sessionId", chat}}).data();
-         api.post("/schedules/" + created["id"].get<std::string>() + "/run-now", Json::object());
-       },
-       "schedule",
-       [&] {
-         return Json{{"change", "fired"}, {"runStatus", "TRIGGERED"}};
-       }},
-      {"archive",
-       [&] {
-         api.patch("/workspace/sessions/" + chat, {{"status", "ARCHIVED"}});
-       },
-       "chat",
-       [&] {
-         return Json{{"sessionId", chat}, {"change", "archived"}};
-       }},
-      {"delete", [&] { api.del("/workspace/sessions/" + chat); }, "chat",
-       [&] {
-         return Json{{"sessionId", chat}, {"change", "deleted"}};
-       }},
+      {"new chat", "POST", "/workspace/sessions", {{"title", "Go"}}, "chat", {{"change", "created"}}},
+      {"rename", "PATCH", "/workspace/sessions/$sessionId", {{"title", "Launch"}}, "chat", {{"change", "renamed"}}},
+      {"pin", "PATCH", "/workspace/sessions/$sessionId", {{"pinned", true}}, "chat", {{"change", "pinned"}}},
+      {"teammate", "POST", "/workspace/sessions/$sessionId/session-agents", {{"name", "Quinn"}},
+       "teammate", {{"change", "added"}}},
+      {"chat memory", "PATCH", "/workspace/sessions/$sessionId/memory", {{"summaryText", "Launch first"}},
+       "chat-memory", Json::object()},
+      {"workflow", "PATCH", "/workspace/sessions/$sessionId/workflow-config",
+       {{"workflowNodes", {{{"key", "a"}, {"type", "AI"}}}}}, "workflow", Json::object()},
+      {"tool result", "POST", "/workspace/sessions/$sessionId/tool-result", {{"title", "Checked"}},
+       "chat-event", {{"eventType", "TOOL_RESULT"}, {"change", "added"}}},
+      {"project memory", "POST", "/workspace/projects/$projectId/memory-items", {{"content", "May"}},
+       "project-memory", {{"change", "added"}}},
+      {"project memory edited", "PATCH", "/workspace/memory-items/$memoryId", {{"content", "June"}},
+       "project-memory", {{"change", "changed"}}},
+      {"project memory deleted", "DELETE", "/workspace/memory-items/$memoryId", nullptr,
+       "project-memory", {{"change", "removed"}}},
+      {"upload", "UPLOAD", "/workspace/artifacts/upload", nullptr, "output", {{"change", "added"}}},
+      {"approval raised", "POST", "/workspace/tasks",
+       {{"sessionId", "$sessionId"}, {"inputText", "Go"}, {"requireConfirmation", true}},
+       "approval", {{"status", "PENDING"}, {"change", "raised"}}},
+      {"approval decided", "POST", "/workspace/action-approvals/$approvalId/approve", Json::object(),
+       "approval", {{"status", "APPROVED"}, {"change", "decided"}}},
+      {"approval card updated", "", "", nullptr,
+       "chat-event", {{"eventType", "APPROVAL_REQUESTED"}, {"change", "changed"}}},
+      {"schedule", "POST", "/schedules",
+       {{"cronExpr", "0 9 * * 1"}, {"promptText", "Weekly"}, {"sessionId", "$sessionId"}},
+       "schedule", {{"change", "created"}}},
+      {"schedule fired", "POST", "/schedules/$scheduleId/run-now", Json::object(),
+       "schedule", {{"change", "fired"}, {"runStatus", "TRIGGERED"}}},
+      {"archive", "PATCH", "/workspace/sessions/$sessionId", {{"status", "ARCHIVED"}}, "chat", {{"change", "archived"}}},
+      {"delete", "DELETE", "/workspace/sessions/$sessionId", nullptr, "chat", {{"change", "deleted"}}},
   };
+  // clang-format on
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     std::size_t from = s->events().size();
-    step.act();
-    // The card update comes with the decision, so it is looked for among what came with it.
-    if (std::string(step.what) == "approval card updated") from = 0;
-    last = expect(*s, step.name, step.fields(), from);
-    EXPECT_TRUE(last) << step.name << " " << step.fields();
+    std::string method = step.method, path = resolve(step.path);
+    Json body = step.body.is_null() ? step.body : Json::parse(resolve(step.body.dump()));
+    if (method == "UPLOAD") {
+      httplib::MultipartFormDataItems form = {{"file", "hello", "note.txt", "text/plain"},
+                                              {"projectId", project, "", ""},
+                                              {"sessionId", ids["$sessionId"], "", ""}};
+      auto r = api.http.Post(path, {{"Authorization", "Bearer " + api.token}, {"X-CSRF-Token", api.csrf}}, form);
+      EXPECT_TRUE(r && r->status == 201);
+    } else if (!method.empty()) {
+      Reply r = api.request(method, path, body.is_null() ? std::nullopt : std::optional<Json>(body));
+      EXPECT_LT(r.status, 300) << r.raw;
+    } else {
+      from = 0;  // it came with the step before
+    }
+    // Every notice of this chat names it; the chat in use is the one made first.
+    Json fields = step.fields;
+    if (ids.count("$sessionId") && std::string(step.name) != "project-memory" && std::string(step.name) != "schedule")
+      fields["sessionId"] = ids["$sessionId"];
+    auto found = expect(*s, step.name, fields, from);
+    ASSERT_TRUE(found) << step.name << " " << fields;
+    Json named = found->json();
+    for (auto& [key, value] : named.items()) {
+      if (key.size() > 2 && key.compare(key.size() - 2, 2, "Id") == 0 && value.is_string() && !ids.count("$" + key))
+        ids["$" + key] = value;
+    }
   }
 }
 

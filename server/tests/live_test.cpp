@@ -339,6 +339,22 @@ TEST_F(LiveStreamTest, AUserMayHoldEightStreamsAndTheNinthIsRefused) {
   EXPECT_TRUE(reopened);
 }
 
+TEST(LiveStreamLimits, TheServerHoldsNoMoreStreamsThanItKeepsThreadsFor) {
+  Options options = TestServer::memory_options();
+  options.live.limits.total = 2;
+  TestServer server(options);
+  ApiClient api(server.port());
+  api.login_qa();
+  ApiClient other = other_user(server, "sam");
+  SseConnection first(server.port(), api.token), second(server.port(), other.token);
+  ASSERT_EQ(first.status(), 200);
+  ASSERT_EQ(second.status(), 200);
+  SseConnection third(server.port(), api.token);
+  EXPECT_EQ(third.status(), 503);
+  EXPECT_EQ(Json::parse(third.body(), nullptr, false).value("error", ""), "STREAMS_BUSY");
+  EXPECT_EQ(api.get("/workspace/projects").status, 200);
+}
+
 TEST_F(LiveStreamTest, FiftyOpenStreamsLeaveOrdinaryRequestsAnswered) {
   struct Credentials {
     std::string token, csrf;

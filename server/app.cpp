@@ -91,6 +91,7 @@ App::App(const Options& options) : options_(options) {
   std::string db = database_path(options_);
   store_ = std::make_unique<Store>(db);
   workspace_ = std::make_unique<Workspace>(*store_);
+  live_ = std::make_unique<Live>(*store_, options_.live);
   worker_ = std::make_unique<TeamWorker>(*workspace_, options_.ai_delay_ms);
   scheduler_ = std::make_unique<Scheduler>(*workspace_);
   workspace_->on_task_ready = [w = worker_.get()] { w->wake(); };
@@ -108,7 +109,7 @@ App::App(const Options& options) : options_(options) {
   if (!options_.memory) connector_settings.key_file = db + ".connector-key";
   if (const char* base = std::getenv("ZARNU_CONNECTOR_REDIRECT_BASE")) connector_settings.redirect_base = base;
   connectors_ = std::make_unique<Connectors>(*store_, std::move(connector_settings));
-  http_ = std::make_unique<HttpServer>(Services{*workspace_, *scheduler_, config, connectors_.get()});
+  http_ = std::make_unique<HttpServer>(Services{*workspace_, *scheduler_, config, connectors_.get(), live_.get()});
 }
 
 App::~App() { stop(); }

@@ -7,6 +7,7 @@
 
 #include "connectors/connectors.h"
 #include "http/server.h"
+#include "live/live.h"
 #include "schedules/scheduler.h"
 #include "store/store.h"
 #include "store/workspace.h"
@@ -27,6 +28,7 @@ struct Options {
   bool run_scheduler = true;
   std::size_t max_upload_bytes = 50u * 1024 * 1024;
   int clock_offset_seconds = 0;  // moves the server's clock (tests, demonstrations)
+  LiveSettings live;             // stream limits, heartbeat and how long the journal keeps notices
   // Connector providers with their OAuth clients; nothing: read from the environment.
   std::optional<std::vector<ConnectorProvider>> connector_providers;
 };
@@ -53,11 +55,13 @@ class App {
 
   Workspace& workspace() { return *workspace_; }
   Scheduler& scheduler() { return *scheduler_; }
+  Live& live() { return *live_; }
 
  private:
   Options options_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Workspace> workspace_;
+  std::unique_ptr<Live> live_;
   std::unique_ptr<TeamWorker> worker_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Connectors> connectors_;

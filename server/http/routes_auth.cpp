@@ -69,8 +69,12 @@ Json login(RequestContext& ctx) {
 }  // namespace
 
 void register_auth_routes(Router& r) {
-  r.add("GET", "/health", Access::Public, [](RequestContext&) {
-    return Json{{"status", "ok"}, {"service", "zarnu-server"}, {"version", ZARNU_VERSION}, {"time", now_iso()}};
+  r.add("GET", "/health", Access::Public, [](RequestContext& ctx) {
+    return Json{{"status", "ok"},
+                {"service", "zarnu-server"},
+                {"version", ZARNU_VERSION},
+                {"time", now_iso()},
+                {"stream", ctx.services.live != nullptr}};
   });
   // The client's "open in web" links land here; the local server has no web client of its own.
   r.add("GET", "/workspace", Access::Public, [](RequestContext& ctx) {

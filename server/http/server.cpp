@@ -14,6 +14,7 @@
 #include "http/peer_owner.h"
 #include "http/routes.h"
 #include "http/socket_activation.h"
+#include "live/live.h"
 
 namespace zarnu::server {
 
@@ -103,6 +104,9 @@ namespace {
 
 thread_local std::chrono::steady_clock::time_point request_started{};
 std::mutex log_mutex;
+
+// Threads for ordinary requests (idle keep-alive connections hold one for a moment too).
+constexpr std::size_t kRequestThreads = 32;
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -201,7 +205,8 @@ struct HttpServer::Impl {
     apply_cors(req, res);
     res.status = 204;
     res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "Authorization, X-CSRF-Token, Content-Type, Accept, If-Match");
+    res.set_header("Access-Control-Allow-Headers",
+                   "Authorization, X-CSRF-Token, Content-Type, Accept, If-Match, Last-Event-ID, Cache-Control");
     res.set_header("Access-Control-Max-Age", "600");
   }
 
@@ -246,8 +251,13 @@ struct HttpServer::Impl {
     register_resource_routes(router);
     register_insight_routes(router);
     register_connector_routes(router);
+    register_stream_routes(router);
 
-    http.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(32).release(); };
+    // Each open live stream holds a thread for as long as it is open: the pool keeps that many
+    // besides the ones for ordinary requests, so streams never starve them.
+    std::size_t threads = kRequestThreads;
+    if (services.live) threads += static_cast<std::size_t>(services.live->hub().limits().total);
+    http.new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
     http.set_payload_max_length(services.config.max_upload_bytes + 1024 * 1024);
     http.set_keep_alive_max_count(100);
     // Idle keep-alive connections hold a worker until this passes, also when stopping.
@@ -323,6 +333,8 @@ void HttpServer::stop() {
   if (impl_->stopped) return;
   impl_->stopped = true;
   impl_->stop_requested = true;
+  // Open streams end now; the listener waits for their threads when it stops.
+  if (impl_->services.live) impl_->services.live->hub().stop();
   if (!impl_->serve_entered) return;  // serve() sees the request and does not start listening
   // serve() is on its way into the listener: wait until it runs (or has already ended), then stop it.
   while (!impl_->http.is_running() && !impl_->serve_returned) {

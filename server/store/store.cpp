@@ -30,8 +30,35 @@ Store::Store(const std::string& path) : db_(path) {
   )sql");
 }
 
+void Store::set_change_observer(std::function<void(const DocChange&)> observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
 void Store::insert(const Doc& doc) {
   std::lock_guard lock(mutex_);
+  if (!observer_) return write_insert(doc);
+  transaction([&] {
+    write_insert(doc);
+    observer_(DocChange{nullptr, &doc});
+  });
+}
+
+void Store::update(const Doc& doc) {
+  std::lock_guard lock(mutex_);
+  if (!observer_) return write_update(doc);
+  transaction([&] {
+    auto before = get(doc.id);
+    if (!before) return;  // nothing to update
+    write_update(doc);
+    Doc after = *before;
+    after.state = doc.state;
+    after.body = doc.body;
+    observer_(DocChange{&*before, &after});
+  });
+}
+
+void Store::write_insert(const Doc& doc) {
   db_.prepare("INSERT INTO docs (id, kind, owner, parent, state, body) VALUES (?, ?, ?, ?, ?, ?)")
       .bind(1, doc.id)
       .bind(2, doc.kind)
@@ -42,8 +69,7 @@ void Store::insert(const Doc& doc) {
       .run();
 }
 
-void Store::update(const Doc& doc) {
-  std::lock_guard lock(mutex_);
+void Store::write_update(const Doc& doc) {
   db_.prepare("UPDATE docs SET state = ?, body = ? WHERE id = ?")
       .bind(1, doc.state)
       .bind(2, doc.body.dump(-1, ' ', false, Json::error_handler_t::replace))
@@ -115,7 +141,13 @@ std::vector<Doc> Store::by_state(const std::string& kind, const std::string& sta
 
 void Store::remove(const std::string& id) {
   std::lock_guard lock(mutex_);
-  db_.prepare("DELETE FROM docs WHERE id = ?").bind(1, id).run();
+  auto erase = [&] { db_.prepare("DELETE FROM docs WHERE id = ?").bind(1, id).run(); };
+  if (!observer_) return erase();
+  transaction([&] {
+    auto before = get(id);
+    erase();
+    if (before) observer_(DocChange{&*before, nullptr});
+  });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,6 +24,12 @@ struct Doc {
   std::optional<std::string> parent;
   std::string state;
   Json body;
+};
+
+// One record written: `before` is null for an insert, `after` null for a removal.
+struct DocChange {
+  const Doc* before;
+  const Doc* after;
 };
 
 struct User {
@@ -81,6 +88,17 @@ class Store {
   std::vector<Doc> by_state(const std::string& kind, const std::string& state, int limit = 0);
   void remove(const std::string& id);
 
+  // Told of every record inserted, updated or removed, inside the write's transaction: what it
+  // writes commits or rolls back with the change. Installed once at start-up.
+  void set_change_observer(std::function<void(const DocChange&)> observer);
+
+  // The connection under the store's lock, for modules that keep tables of their own.
+  template <class F>
+  auto with_database(F&& f) -> decltype(f(std::declval<Database&>())) {
+    std::lock_guard lock(mutex_);
+    return f(db_);
+  }
+
   std::optional<User> user_by_id(const std::string& id);
   std::optional<User> user_by_email(const std::string& email);
   std::optional<User> user_by_phone(const std::string& phone);
@@ -116,6 +134,10 @@ class Store {
     sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
   }
   std::vector<Doc> read_docs(Statement& st);
+  void write_insert(const Doc& doc);
+  void write_update(const Doc& doc);
+
+  std::function<void(const DocChange&)> observer_;
 
   std::recursive_mutex mutex_;
   int depth_ = 0;

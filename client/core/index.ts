@@ -109,9 +109,24 @@ export {
   defaultCompanyProfile,
 } from './companyProfile';
 
-// Workspace operations
-export * from './operations/sessions';
-export * from './operations/resources';
+// Workspace operations, one module per concern
+export * from './operations/workspace';
+export * from './operations/chats';
+export * from './operations/chatMembers';
+export * from './operations/workflow';
+export * from './operations/templates';
+export * from './operations/tasks';
+export * from './operations/messages';
+export * from './operations/chatMemory';
+export * from './operations/upload';
+export * from './operations/memory';
+export * from './operations/outputs';
+export * from './operations/goals';
+export * from './operations/team';
+export * from './operations/connectors';
+export * from './operations/schedules';
+export * from './operations/approvals';
+export * from './operations/activity';
 export * from './operations/insights';
 export { WorkspaceApi } from './operations/catalogue';
 

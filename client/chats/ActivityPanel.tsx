@@ -1,5 +1,5 @@
 import { localText, openExternal, useAppStore, type ActivityOutput, type Locale } from '../core';
-import { Pulse } from '../frame/Pulse';
+import { Pulse } from '../ui';
 import { senderInitial } from './conversationRules';
 import { activityTime, MAX_PANEL_OUTPUTS, MAX_PANEL_REPLIES } from './taskTrackingRules';
 import { useActivityFeed } from './useActivityFeed';

@@ -7,7 +7,8 @@ import { AttachBar } from './AttachBar';
 
 const api = vi.hoisted(() => ({ uploadArtifactFile: vi.fn(), workspaceHome: vi.fn() }));
 vi.mock('./api', () => ({ chatsApi: api }));
-vi.mock('./frameAccess', () => ({
+vi.mock('../ui', async (original) => ({
+  ...(await original<object>()),
   useToast: () => ({ info: vi.fn(), success: vi.fn(), warn: vi.fn(), error: vi.fn() }),
 }));
 

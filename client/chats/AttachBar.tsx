@@ -1,6 +1,6 @@
 import { useRef, useState, type DragEvent } from 'react';
 import { captureScreenshot, localText, uploadDroppedFiles, useAppStore } from '../core';
-import { useToast } from './frameAccess';
+import { useToast } from '../ui';
 import { chatsApi } from './api';
 import { addLinkOrNote, captureScreenshotItem, uploadFiles } from './trayFlows';
 import { useTrayDeps } from './useTrayDeps';

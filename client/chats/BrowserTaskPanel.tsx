@@ -1,6 +1,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
-import { localText, openExternal, useAppStore } from '../core';
+import { cacheFamily, cacheKeys, localText, openExternal, useAppStore } from '../core';
+import { useToast } from '../ui';
 import { chatsApi } from './api';
 import { chatDepsNow } from './chatDeps';
 import { launchBrowserTask, writeBackBrowserResult, type BrowserTaskDeps } from './browserTaskFlow';
@@ -11,8 +12,6 @@ import {
   type BrowserResultStatus,
   type BrowserTaskFields,
 } from './browserTaskRules';
-import { useToast } from './frameAccess';
-import { chatKeys } from './queries';
 import './BrowserTaskPanel.css';
 
 interface Props {
@@ -44,8 +43,8 @@ export function BrowserTaskPanel({ fields, onChange, onClose, onLaunched }: Prop
   const bound = { fields, onChange };
 
   const refreshChat = (backendUrl: string, sessionId: string) => {
-    void queryClient.invalidateQueries({ queryKey: chatKeys.detail(backendUrl, sessionId) });
-    void queryClient.invalidateQueries({ queryKey: chatKeys.tasks(backendUrl, sessionId) });
+    void queryClient.invalidateQueries({ queryKey: cacheKeys.chatDetail(backendUrl, sessionId) });
+    void queryClient.invalidateQueries({ queryKey: cacheKeys.chatTasks(backendUrl, sessionId) });
   };
 
   const launch = async (mode: BrowserLaunchMode) => {
@@ -82,7 +81,7 @@ export function BrowserTaskPanel({ fields, onChange, onClose, onLaunched }: Prop
       const sessionId = await writeBackBrowserResult(fields, status, deps);
       if (sessionId === null) return;
       refreshChat(deps.backendUrl, sessionId);
-      void queryClient.invalidateQueries({ queryKey: ['native-artifacts'] });
+      void queryClient.invalidateQueries({ queryKey: cacheFamily('native-artifacts') });
       onChange(afterWriteBack);
       toast.success(localText('Browser result written back', '浏览器结果已写回 IM', deps.locale));
     } catch {

@@ -1,6 +1,5 @@
-import { localText, useAppStore } from '../core';
-import { Pulse } from '../frame/Pulse';
-import { navigate } from './frameAccess';
+import { localText, navigate, paths, useAppStore } from '../core';
+import { Pulse } from '../ui';
 import { presenceLine } from './conversationRules';
 
 interface Props {
@@ -15,7 +14,7 @@ export function ChatHeader({ title, sessionId, agentCount }: Props) {
   const setMobileSidebarOpen = useAppStore((s) => s.setMobileSidebarOpen);
   const presence = presenceLine(storeTasks, agentCount);
   const openInfo = () => {
-    if (sessionId) navigate(`/sessions/${encodeURIComponent(sessionId)}/info`);
+    if (sessionId) navigate(paths['session-info'](sessionId));
   };
 
   let presenceText: string;

@@ -19,10 +19,9 @@ const toasts = vi.hoisted(() => ({
   warn: vi.fn(),
   error: vi.fn(),
 }));
-vi.mock('./frameAccess', async () => ({
+vi.mock('../ui', async (original) => ({
+  ...(await original<object>()),
   useToast: () => toasts,
-  navigate: vi.fn(),
-  errorText: (await import('../frame/errorText')).errorText,
 }));
 
 notifyManager.setScheduler((callback) => callback());

@@ -1,8 +1,8 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { announce, localText, useAppStore } from '../core';
+import { announce, cacheFamily, cacheKeys, errorText, localText, useAppStore } from '../core';
 import type { SessionAgent } from '../core';
-import { errorText, useToast } from './frameAccess';
+import { useToast } from '../ui';
 import {
   appendDictation,
   attachmentsInScope,
@@ -104,11 +104,13 @@ export function Composer() {
       useAppStore.getState().setReplyingTo(null);
       if (touch) fieldRef.current?.blur();
       else focusAtEnd();
-      void queryClient.invalidateQueries({ queryKey: ['workspace-home'] });
+      void queryClient.invalidateQueries({ queryKey: cacheFamily('workspace-home') });
       void queryClient.invalidateQueries({
-        queryKey: ['session-detail', state.backendUrl, chatId],
+        queryKey: cacheKeys.chatDetail(state.backendUrl, chatId),
       });
-      void queryClient.invalidateQueries({ queryKey: ['session-tasks', state.backendUrl, chatId] });
+      void queryClient.invalidateQueries({
+        queryKey: cacheKeys.chatTasks(state.backendUrl, chatId),
+      });
       const done = localText('Handed off to your AI team', '已交给 AI 团队', lang);
       announce(done);
       toast.success(done);

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatMessage, ChatSession, WorkspaceTask } from '../core';
 import { useAppStore } from '../core';
 import { ConversationView } from './ConversationView';
-import { testTask } from './testing/tasks';
+import { testTask } from '../core/testing/tasks';
 
 const server = vi.hoisted(() => ({
   messages: [] as ChatMessage[],
@@ -41,8 +41,9 @@ vi.mock('./messageTime', () => ({
   },
 }));
 
-vi.mock('./frameAccess', () => ({
-  navigate: vi.fn(),
+vi.mock('../core', async (original) => ({ ...(await original<object>()), navigate: vi.fn() }));
+vi.mock('../ui', async (original) => ({
+  ...(await original<object>()),
   useToast: () => ({ info: vi.fn(), success: vi.fn(), warn: vi.fn(), error: vi.fn() }),
 }));
 

@@ -14,7 +14,8 @@ const toasts = vi.hoisted(() => ({
   warn: vi.fn(),
   error: vi.fn(),
 }));
-vi.mock('./frameAccess', () => ({ useToast: () => toasts, navigate: vi.fn(), errorText: String }));
+vi.mock('../core', async (original) => ({ ...(await original<object>()), navigate: vi.fn() }));
+vi.mock('../ui', async (original) => ({ ...(await original<object>()), useToast: () => toasts }));
 
 let client: QueryClient;
 

@@ -1,8 +1,15 @@
 import { useQueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
-import { localText, openExternal, useAppStore } from '../core';
+import {
+  cacheFamily,
+  cacheKeys,
+  localText,
+  openExternal,
+  useAppStore,
+  type CacheFamily,
+} from '../core';
 import type { MessageCard } from '../core';
-import { useToast } from './frameAccess';
+import { useToast } from '../ui';
 import { chatsApi } from './api';
 import { QualityBadge } from './QualityBadge';
 import './InlineCard.css';
@@ -15,17 +22,17 @@ interface Props {
 
 function useCardActions() {
   const queryClient = useQueryClient();
-  return (extra: readonly string[] = []) => {
+  return (extra: readonly CacheFamily[] = []) => {
     const { backendUrl, currentSessionId } = useAppStore.getState();
     const keys: (readonly unknown[])[] = [
-      ['native-artifacts'],
-      ['native-memory-items'],
-      ...extra.map((k) => [k]),
+      cacheFamily('native-artifacts'),
+      cacheFamily('native-memory-items'),
+      ...extra.map(cacheFamily),
     ];
     if (currentSessionId) {
       keys.push(
-        ['session-detail', backendUrl, currentSessionId],
-        ['session-tasks', backendUrl, currentSessionId],
+        cacheKeys.chatDetail(backendUrl, currentSessionId),
+        cacheKeys.chatTasks(backendUrl, currentSessionId),
       );
     }
     for (const queryKey of keys) void queryClient.invalidateQueries({ queryKey });

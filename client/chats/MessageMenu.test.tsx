@@ -22,7 +22,8 @@ const toasts = vi.hoisted(() => ({
   warn: vi.fn(),
   error: vi.fn(),
 }));
-vi.mock('./frameAccess', () => ({ useToast: () => toasts, navigate: vi.fn() }));
+vi.mock('../core', async (original) => ({ ...(await original<object>()), navigate: vi.fn() }));
+vi.mock('../ui', async (original) => ({ ...(await original<object>()), useToast: () => toasts }));
 
 const message: ChatMessage = {
   id: 'm1',

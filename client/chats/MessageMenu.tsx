@@ -2,9 +2,9 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import type { ChatMessage } from '../core';
 import { localText, useAppStore } from '../core';
+import { useToast } from '../ui';
 import { chatsApi } from './api';
 import { copyText } from './clipboard';
-import { useToast } from './frameAccess';
 import { useDismiss } from './useDismiss';
 import { runMenuAction, type MenuActionDeps } from './messageActions';
 import {

@@ -1,6 +1,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useId, useState } from 'react';
 import {
+  cacheFamily,
   localText,
   openExternal,
   requestComposePrefill,
@@ -8,8 +9,8 @@ import {
   webAuditLink,
   type TaskAudit,
 } from '../core';
+import { DrawerPanel, InlineStatusBox, useToast } from '../ui';
 import { chatsApi } from './api';
-import { DrawerPanel, InlineStatusBox, useToast } from './frameAccess';
 import { useTaskAudit } from './queries';
 import { browserDetail, continuePrefill } from './taskAuditRules';
 import { AuditSections } from './TaskAuditSections';
@@ -28,8 +29,8 @@ function useRetry(taskId: string) {
     chatsApi.retryTask(backendUrl, taskId).then(
       (task) => {
         setRetrying(false);
-        for (const prefix of ['session-detail', 'session-tasks', 'native-task-audit']) {
-          void queryClient.invalidateQueries({ queryKey: [prefix] });
+        for (const family of ['session-detail', 'session-tasks', 'native-task-audit'] as const) {
+          void queryClient.invalidateQueries({ queryKey: cacheFamily(family) });
         }
         // The drawer follows the task the server queued (the same one again, or a new one).
         setTaskAuditId(task.id || taskId);

@@ -1,6 +1,6 @@
 import { Suspense } from 'react';
 import { useAppStore } from '../core';
-import { lazyView } from './frameAccess';
+import { lazyView } from '../ui';
 
 // The drawer's code loads the first time a task's audit is opened.
 const TaskAuditDrawer = lazyView(() => import('./TaskAuditDrawer'), 'TaskAuditDrawer');

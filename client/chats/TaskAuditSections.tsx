@@ -1,6 +1,6 @@
 import type { Locale, TaskAudit, TaskHandoff, TaskTrace } from '../core';
 import { localText, openExternal, requestComposePrefill, useAppStore } from '../core';
-import { InlineStatusBox, StatTile } from './frameAccess';
+import { InlineStatusBox, StatTile } from '../ui';
 import { continueQaPrefill, writebackTiles, type BrowserDetail } from './taskAuditRules';
 
 type T = (en: string, zh: string) => string;

@@ -1,7 +1,7 @@
 import { useCallback, useRef, useState } from 'react';
 import type { WorkspaceTask } from '../core';
 import { localText, useAppStore } from '../core';
-import { Pulse } from '../frame/Pulse';
+import { Pulse } from '../ui';
 import { messageTimeLabel } from './messageTime';
 import { MAX_CHIPS, statusDot } from './taskTrackingRules';
 import { useDismiss } from './useDismiss';

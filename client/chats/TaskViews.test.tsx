@@ -10,7 +10,7 @@ import { ActivityPanel } from './ActivityPanel';
 import { ActivityToggle } from './ActivityToggle';
 import { TaskAuditDrawer } from './TaskAuditDrawer';
 import { TaskBar } from './TaskBar';
-import { testTask } from './testing/tasks';
+import { testTask } from '../core/testing/tasks';
 
 const api = vi.hoisted(() => ({ taskAudit: vi.fn(), retryTask: vi.fn() }));
 vi.mock('./api', () => ({ chatsApi: api }));
@@ -20,7 +20,7 @@ const toasts = vi.hoisted(() => ({
   warn: vi.fn(),
   error: vi.fn(),
 }));
-vi.mock('./frameAccess', async (original) => ({
+vi.mock('../ui', async (original) => ({
   ...(await original<object>()),
   useToast: () => toasts,
 }));

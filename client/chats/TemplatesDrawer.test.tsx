@@ -15,11 +15,8 @@ const toasts = vi.hoisted(() => ({
   warn: vi.fn(),
   error: vi.fn(),
 }));
-vi.mock('./frameAccess', async () => ({
-  useToast: () => toasts,
-  navigate,
-  errorText: (await import('../frame/errorText')).errorText,
-}));
+vi.mock('../core', async (original) => ({ ...(await original<object>()), navigate }));
+vi.mock('../ui', async (original) => ({ ...(await original<object>()), useToast: () => toasts }));
 
 notifyManager.setScheduler((callback) => callback());
 

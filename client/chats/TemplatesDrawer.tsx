@@ -1,9 +1,17 @@
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { bilingualText, localText, useAppStore, type TaskTemplate } from '../core';
-import { InlineStatusBox } from '../frame/InlineStatusBox';
+import {
+  bilingualText,
+  cacheFamily,
+  cacheKeys,
+  errorText,
+  localText,
+  navigate,
+  paths,
+  useAppStore,
+  type TaskTemplate,
+} from '../core';
+import { InlineStatusBox, useToast, type ToastCalls } from '../ui';
 import { chatsApi } from './api';
-import { errorText, navigate, useToast, type ToastCalls } from './frameAccess';
-import { chatKeys } from './queries';
 import {
   ALL_CATEGORIES,
   templateCategories,
@@ -34,13 +42,15 @@ async function startTemplate(template: TaskTemplate, queryClient: QueryClient, t
       sessionId: started.sessionId,
       memberId: null,
     });
-    void queryClient.invalidateQueries({ queryKey: ['workspace-home'] });
+    void queryClient.invalidateQueries({ queryKey: cacheFamily('workspace-home') });
     void queryClient.invalidateQueries({
-      queryKey: chatKeys.detail(backendUrl, started.sessionId),
+      queryKey: cacheKeys.chatDetail(backendUrl, started.sessionId),
     });
-    void queryClient.invalidateQueries({ queryKey: chatKeys.tasks(backendUrl, started.sessionId) });
+    void queryClient.invalidateQueries({
+      queryKey: cacheKeys.chatTasks(backendUrl, started.sessionId),
+    });
     if (store.openDrawer === 'templates') store.setOpenDrawer(null);
-    navigate('/chats');
+    navigate(paths.chats());
     toast.success(localText(`Started ${title}`, `已启动「${title}」`, locale));
   } catch (error) {
     toast.error(
@@ -69,7 +79,7 @@ export function TemplatesDrawer() {
 
   // Mounted only while the drawer is open, so the list is read only then.
   const templates = useQuery({
-    queryKey: ['native-templates', backendUrl],
+    queryKey: cacheKeys.templates(backendUrl),
     queryFn: () => chatsApi.listTemplates(backendUrl),
   });
   const all = templates.data ?? noTemplates;

@@ -1,7 +1,7 @@
 // What each entry of the message menu does. A returned promise means the menu may close
 // (guard toasts included); a rejected one means the action failed and the menu stays open.
 import type { ChatMessage, Locale, SessionMemory, SessionMemoryChanges } from '../core';
-import { localText } from '../core';
+import { cacheFamily, cacheKeys, localText } from '../core';
 import {
   cardTaskId,
   isDirectChat,
@@ -56,12 +56,12 @@ export function menuActionKeys(state: MenuState): (readonly unknown[])[] {
   const chat = state.currentSessionId;
   if (chat) {
     keys.push(
-      ['session-detail', state.backendUrl, chat],
-      ['session-tasks', state.backendUrl, chat],
-      ['agent-board', state.backendUrl, chat],
+      cacheKeys.chatDetail(state.backendUrl, chat),
+      cacheKeys.chatTasks(state.backendUrl, chat),
+      cacheKeys.chatAgents(state.backendUrl, chat),
     );
   }
-  if (state.currentProjectId) keys.push(['native-memory-items']);
+  if (state.currentProjectId) keys.push(cacheFamily('native-memory-items'));
   return keys;
 }
 

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createQueryCache } from '../frame/queryCache';
-import { KEPT_FRESH_MS } from '../frame/keptReads';
+import { createQueryCache, KEPT_FRESH_MS } from '../core';
 import { readSessionDetail } from './queries';
 
 const URL = 'http://127.0.0.1:1';

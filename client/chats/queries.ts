@@ -1,22 +1,14 @@
-// Cache keys and reads of the chats screens. Keys are shared with other screens, so they are
-// spelled here once.
+// Reads of the chats screens.
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { keptProjects, keptRead, readSessionTasks, sessionTasksKey } from '../frame/keptReads';
+import { cacheKeys, keptProjects, keptRead, readSessionTasks } from '../core';
 import { chatsApi } from './api';
-
-export const chatKeys = {
-  home: (url: string) => ['workspace-home', url] as const,
-  detail: (url: string, sessionId: string) => ['session-detail', url, sessionId] as const,
-  tasks: sessionTasksKey,
-  agents: (url: string, sessionId: string) => ['agent-board', url, sessionId] as const,
-};
 
 const POLL_MS = 5_000;
 
 export function useWorkspaceHome(url: string) {
   const cache = useQueryClient();
   return useQuery({
-    queryKey: chatKeys.home(url),
+    queryKey: cacheKeys.workspaceHome(url),
     queryFn: () => chatsApi.workspaceHome(url, keptProjects(cache, url, chatsApi.projectList)),
     staleTime: 20_000,
     refetchInterval: 20_000,
@@ -29,7 +21,7 @@ export function useWorkspaceHome(url: string) {
  * invalidating the detail (after a rename, say) reads it again too.
  */
 export function readSessionDetail(cache: QueryClient, url: string, sessionId: string) {
-  const record = keptRead(cache, [...chatKeys.detail(url, sessionId), 'chat'], () =>
+  const record = keptRead(cache, cacheKeys.keptChatRecord(url, sessionId), () =>
     chatsApi.chatRecord(url, sessionId),
   );
   return chatsApi.sessionDetail(url, sessionId, record);
@@ -38,7 +30,7 @@ export function readSessionDetail(cache: QueryClient, url: string, sessionId: st
 export function useSessionDetail(url: string, sessionId: string | null) {
   const cache = useQueryClient();
   return useQuery({
-    queryKey: chatKeys.detail(url, sessionId ?? ''),
+    queryKey: cacheKeys.chatDetail(url, sessionId ?? ''),
     queryFn: () => readSessionDetail(cache, url, sessionId ?? ''),
     enabled: !!sessionId,
     refetchInterval: POLL_MS,
@@ -48,7 +40,7 @@ export function useSessionDetail(url: string, sessionId: string | null) {
 export function useSessionTasks(url: string, sessionId: string | null) {
   const cache = useQueryClient();
   return useQuery({
-    queryKey: chatKeys.tasks(url, sessionId ?? ''),
+    queryKey: cacheKeys.chatTasks(url, sessionId ?? ''),
     queryFn: () => readSessionTasks(cache, chatsApi, url, sessionId),
     enabled: !!sessionId,
     refetchInterval: POLL_MS,
@@ -57,19 +49,16 @@ export function useSessionTasks(url: string, sessionId: string | null) {
 
 export function useAgentBoard(url: string, sessionId: string | null) {
   return useQuery({
-    queryKey: chatKeys.agents(url, sessionId ?? ''),
+    queryKey: cacheKeys.chatAgents(url, sessionId ?? ''),
     queryFn: () => chatsApi.agentBoard(url, sessionId ?? ''),
     enabled: !!sessionId,
     staleTime: 10_000,
   });
 }
 
-export const auditKey = (url: string, taskId: string) =>
-  ['native-task-audit', url, taskId] as const;
-
 export function useTaskAudit(url: string, taskId: string) {
   return useQuery({
-    queryKey: auditKey(url, taskId),
+    queryKey: cacheKeys.taskAudit(url, taskId),
     queryFn: () => chatsApi.taskAudit(url, taskId),
     refetchInterval: POLL_MS,
   });

@@ -10,7 +10,7 @@ import {
   taskResultText,
   writebackTiles,
 } from './taskAuditRules';
-import { testTask } from './testing/tasks';
+import { testTask } from '../core/testing/tasks';
 import { activityBadge, activityTime, newActivity, statusDot } from './taskTrackingRules';
 
 function trace(fields: Partial<TaskTrace>): TaskTrace {

@@ -1,6 +1,6 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
-import { useAppStore, type ChatMessage } from '../core';
+import { inCacheFamily, useAppStore, type ChatMessage } from '../core';
 import { newActivity } from './taskTrackingRules';
 
 /**
@@ -15,7 +15,7 @@ export function useActivityFeed() {
     return queryClient.getQueryCache().subscribe((event) => {
       if (event.type !== 'updated' || event.action.type !== 'success') return;
       const { queryKey, queryHash } = event.query;
-      if (queryKey[0] !== 'session-detail') return;
+      if (!inCacheFamily(queryKey, 'session-detail')) return;
       const data = event.query.state.data as { messages?: ChatMessage[] } | undefined;
       const messages = data?.messages ?? [];
       const known = seen.get(queryHash);

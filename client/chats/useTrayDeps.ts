@@ -1,6 +1,6 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
-import { announce, makeLocalId, useAppStore } from '../core';
+import { announce, cacheFamily, makeLocalId, useAppStore } from '../core';
 import { chatsApi } from './api';
 import type { TrayDeps } from './trayFlows';
 
@@ -20,7 +20,7 @@ export function useTrayDeps(): () => TrayDeps {
       now: () => new Date(),
       announce,
       invalidateArtifacts: () =>
-        void queryClient.invalidateQueries({ queryKey: ['native-artifacts'] }),
+        void queryClient.invalidateQueries({ queryKey: cacheFamily('native-artifacts') }),
       workspaceHome: (url) => chatsApi.workspaceHome(url),
     };
   }, [queryClient]);

@@ -12,6 +12,58 @@ export type { BuildConfig } from './config';
 export { createPollClock, pollClock, POLL_BEAT_MS } from './pollClock';
 export type { PageVisibility, PollClock, PollId, PollOptions } from './pollClock';
 
+// Addresses: the route table with typed paths, drawer keys, tab ids; moving between them
+export {
+  DEFAULT_PATH,
+  DEFAULT_ROUTE,
+  DRAWER_KEYS,
+  matchRoute,
+  paths,
+  ROUTE_PATTERNS,
+} from './addresses';
+export type { DrawerKey, RouteMatch, RouteName, RouteParams, TabId } from './addresses';
+export {
+  currentRoutePath,
+  navigate,
+  onNavigate,
+  pathFromHash,
+  redirectBareRoute,
+} from './navigate';
+export type { NavigateOptions } from './navigate';
+
+// What a feature declares about itself
+export { defineFeature, prefetchRead } from './manifest';
+export type {
+  DrawerEntry,
+  DrawerTable,
+  FeatureManifest,
+  FrameSlots,
+  NavigationTab,
+  Registry,
+  RouteEntry,
+  RouteTable,
+  SettingsSectionEntry,
+  SlotName,
+  SlotPiece,
+  TabEntry,
+  TextPair,
+  View,
+  WarmUpContext,
+} from './manifest';
+
+// The query cache: its keys, the reads the polls keep, the cache itself
+export { cacheFamily, cacheKeys, inCacheFamily } from './cacheKeys';
+export type { CacheFamily } from './cacheKeys';
+export {
+  hasUnnamedMember,
+  KEPT_FRESH_MS,
+  keptProjects,
+  keptRead,
+  readSessionTasks,
+} from './keptReads';
+export type { SessionTaskReads } from './keptReads';
+export { createQueryCache, QUERY_STALE_MS } from './queryCache';
+
 // Storage, events, theme
 export { readStored, writeStored, removeStored, StorageKeys } from './storage';
 export { AppEvents, announce, fireAppEvent, onAppEvent, requestComposePrefill } from './events';
@@ -37,6 +89,7 @@ export {
 } from './store';
 export type { AppStore, AppStoreActions, AppStoreState, CurrentSelection } from './store';
 export { bilingualText, isChineseText, localText } from './text';
+export { errorText } from './errorText';
 export type { Locale } from './text';
 export { clientMode, normalizeWebImUrl, webAuditLink, webImUrl } from './settings';
 
@@ -109,9 +162,24 @@ export {
   defaultCompanyProfile,
 } from './companyProfile';
 
-// Workspace operations
-export * from './operations/sessions';
-export * from './operations/resources';
+// Workspace operations, one module per concern
+export * from './operations/workspace';
+export * from './operations/chats';
+export * from './operations/chatMembers';
+export * from './operations/workflow';
+export * from './operations/templates';
+export * from './operations/tasks';
+export * from './operations/messages';
+export * from './operations/chatMemory';
+export * from './operations/upload';
+export * from './operations/memory';
+export * from './operations/outputs';
+export * from './operations/goals';
+export * from './operations/team';
+export * from './operations/connectors';
+export * from './operations/schedules';
+export * from './operations/approvals';
+export * from './operations/activity';
 export * from './operations/insights';
 export { WorkspaceApi } from './operations/catalogue';
 

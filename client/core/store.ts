@@ -1,4 +1,5 @@
 import { create, type StateCreator } from 'zustand';
+import type { DrawerKey } from './addresses';
 import { HOSTED_API_URL } from './config';
 import type { Locale } from './bilingual';
 import { applyTheme, systemTheme, type Theme } from './theme';
@@ -25,7 +26,7 @@ export interface AppStoreState {
   currentProjectId: string | null;
   currentSessionId: string | null;
   currentMemberId: string | null;
-  openDrawer: string | null;
+  openDrawer: DrawerKey | null;
   replyingTo: ReplyQuote | null;
   mobileSidebarOpen: boolean;
   backend: BackendHealth;
@@ -43,7 +44,7 @@ export interface AppStoreActions {
   setTheme(theme: Theme): void;
   setLocale(locale: Locale): void;
   setCurrent(selection: CurrentSelection): void;
-  setOpenDrawer(drawer: string | null): void;
+  setOpenDrawer(drawer: DrawerKey | null): void;
   setReplyingTo(quote: ReplyQuote | null): void;
   setMobileSidebarOpen(open: boolean): void;
   setBackend(health: BackendHealth): void;

@@ -1,5 +1,5 @@
 import { useAppStore } from '../core';
-import { useBeat } from './motion';
+import { useBeat } from '../ui';
 
 export function BackendStatus() {
   const backend = useAppStore((s) => s.backend);

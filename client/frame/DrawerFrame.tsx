@@ -1,9 +1,9 @@
 import { useId, type ReactNode } from 'react';
-import { localText, useAppStore } from '../core';
-import { DrawerPanel } from './DrawerPanel';
+import { localText, useAppStore, type DrawerKey } from '../core';
+import { DrawerPanel } from '../ui';
 
 export interface DrawerFrameProps {
-  drawerKey: string;
+  drawerKey: DrawerKey;
   title: string;
   titleZh: string;
   /** Already in the current locale. */

@@ -1,7 +1,8 @@
-import { Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
-import { ActivityPanel, TaskAuditHost, TaskBar } from '../chats';
-import { localText, useAppStore } from '../core';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { localText, navigate, useAppStore, type NavigationTab, type TabId } from '../core';
+import { registerToastAccess } from '../ui';
 import { Announcer } from './Announcer';
+import { DrawerHost } from './DrawerHost';
 import {
   useFileDrops,
   useHealthPoll,
@@ -11,31 +12,28 @@ import {
   useWindowTitle,
 } from './layoutEffects';
 import { Navigation } from './Navigation';
-import { activeTabFor, type NavTab, type TabId } from './navigation';
-import { NotificationsDrawer } from './NotificationsDrawer';
+import { activeTabFor } from './navigation';
 import { PendingTabPage } from './PendingTabPage';
-import { lazyView } from './lazyView';
-import { WorkspaceDrawers } from './WorkspaceDrawers';
-import { navigate, useRoutePath } from './router';
-import { SettingsDrawer } from './SettingsDrawer';
+import { useRegistry } from './registry';
+import { useRoutePath } from './router';
 import { SkipLink } from './SkipLink';
+import { Slot } from './Slot';
 import { TitleBar } from './TitleBar';
-import { registerToastAccess } from './toasts';
 import { useMediaQuery, WIDE_QUERY } from './useMediaQuery';
 import './Layout.css';
 
-const RemindersBanner = lazyView(() => import('../team/RemindersBanner'), 'RemindersBanner');
-
 export function Layout({ children }: { children: ReactNode }) {
+  const { routes, tabs } = useRegistry();
   const locale = useAppStore((s) => s.locale);
   const path = useRoutePath();
   const wide = useMediaQuery(WIDE_QUERY);
   const main = useRef<HTMLElement>(null);
   // The pressed tab, remembered with the route it was pressed on: any route change clears it.
   const [pending, setPending] = useState<{ tab: TabId; path: string } | null>(null);
-  const activeTab = activeTabFor(path);
+  const activeTab = activeTabFor(routes, path);
   const pendingTab =
     pending && pending.path === path && pending.tab !== activeTab ? pending.tab : null;
+  const pendingEntry = pendingTab ? tabs.find((t) => t.id === pendingTab) : undefined;
 
   useEffect(() => {
     registerToastAccess();
@@ -47,7 +45,7 @@ export function Layout({ children }: { children: ReactNode }) {
   useFileDrops();
   const warmUp = useTabWarmUp();
 
-  const go = (tab: NavTab) => {
+  const go = (tab: NavigationTab) => {
     setPending({ tab: tab.id, path });
     navigate(tab.path, { lowPriority: true });
     warmUp(tab.id, 0);
@@ -58,12 +56,7 @@ export function Layout({ children }: { children: ReactNode }) {
       <SkipLink target={main} />
       <Announcer />
       <TitleBar />
-      {/* The in-flight tasks bar, the recent activity panel and the reminders banner go here. */}
-      <TaskBar />
-      <ActivityPanel />
-      <Suspense fallback={null}>
-        <RemindersBanner />
-      </Suspense>
+      <Slot name="aboveMain" />
       <main
         ref={main}
         id="main"
@@ -81,11 +74,10 @@ export function Layout({ children }: { children: ReactNode }) {
         onGo={go}
         warmUp={warmUp}
       />
-      {!wide && pendingTab && pendingTab !== 'chats' ? <PendingTabPage tab={pendingTab} /> : null}
-      <SettingsDrawer />
-      <NotificationsDrawer />
-      <WorkspaceDrawers />
-      <TaskAuditHost />
+      {!wide && pendingEntry ? <PendingTabPage tab={pendingEntry} /> : null}
+      <Slot name="background" />
+      <DrawerHost />
+      <Slot name="overlays" />
     </div>
   );
 }

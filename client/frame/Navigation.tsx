@@ -1,7 +1,7 @@
 import { useRef, type MouseEvent, type PointerEvent } from 'react';
-import { localText, useAppStore } from '../core';
-import { NAV_TABS, type NavTab, type TabId } from './navigation';
+import { localText, useAppStore, type NavigationTab, type TabId } from '../core';
 import { NotificationBadge } from './NotificationBadge';
+import { useRegistry } from './registry';
 import { useUnreadNotificationCount } from './useNotifications';
 import './Navigation.css';
 
@@ -14,17 +14,18 @@ export interface NavigationProps {
   /** The pressed tab that is not yet active, shown as active meanwhile. */
   pendingTab: TabId | null;
   onPending(tab: TabId): void;
-  onGo(tab: NavTab): void;
+  onGo(tab: NavigationTab): void;
   warmUp(tab: TabId, delayMs: number): void;
 }
 
 export function Navigation({ activeTab, pendingTab, onPending, onGo, warmUp }: NavigationProps) {
+  const { tabs } = useRegistry();
   const locale = useAppStore((s) => s.locale);
   const lastTouchRelease = useRef(-Infinity);
   const shownTab = pendingTab ?? activeTab;
   const unread = useUnreadNotificationCount();
 
-  const handlers = (tab: NavTab, index: number) => {
+  const handlers = (tab: NavigationTab) => {
     const inactive = tab.id !== activeTab;
     return {
       onPointerEnter: (e: PointerEvent) => {
@@ -45,7 +46,7 @@ export function Navigation({ activeTab, pendingTab, onPending, onGo, warmUp }: N
         if (e.timeStamp - lastTouchRelease.current < TOUCH_CLICK_WINDOW_MS) return;
         if (inactive) onGo(tab);
       },
-      'aria-keyshortcuts': `Meta+${index + 1} Control+${index + 1}`,
+      'aria-keyshortcuts': `Meta+${tab.position} Control+${tab.position}`,
     };
   };
 
@@ -59,8 +60,8 @@ export function Navigation({ activeTab, pendingTab, onPending, onGo, warmUp }: N
         Y
       </span>
       <ul className="z-nav__tabs">
-        {NAV_TABS.map((tab, index) => {
-          const label = localText(tab.en, tab.zh, locale);
+        {tabs.map((tab) => {
+          const label = localText(tab.label.en, tab.label.zh, locale);
           const current = tab.id === shownTab;
           return (
             <li key={tab.id} className="z-nav__item">
@@ -70,10 +71,10 @@ export function Navigation({ activeTab, pendingTab, onPending, onGo, warmUp }: N
                 aria-label={label}
                 title={label}
                 aria-current={current ? 'page' : undefined}
-                aria-describedby={tab.id === 'chats' && unread > 0 ? 'z-nav-badge' : undefined}
+                aria-describedby={tab.notificationBadge && unread > 0 ? 'z-nav-badge' : undefined}
                 data-testid={`native-nav-${tab.id}`}
                 data-active={current ? 'true' : 'false'}
-                {...handlers(tab, index)}
+                {...handlers(tab)}
               >
                 <span className="z-nav__icon" aria-hidden="true">
                   {tab.icon}
@@ -81,7 +82,9 @@ export function Navigation({ activeTab, pendingTab, onPending, onGo, warmUp }: N
                 <span className="z-nav__label" aria-hidden="true">
                   {label}
                 </span>
-                {tab.id === 'chats' ? <NotificationBadge id="z-nav-badge" count={unread} /> : null}
+                {tab.notificationBadge ? (
+                  <NotificationBadge id="z-nav-badge" count={unread} />
+                ) : null}
               </button>
             </li>
           );

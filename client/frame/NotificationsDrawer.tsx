@@ -1,6 +1,5 @@
 import { localText, useAppStore } from '../core';
-import { DrawerFrame } from './DrawerFrame';
-import { InlineStatusBox } from './InlineStatusBox';
+import { InlineStatusBox } from '../ui';
 import { useNotificationsList } from './useNotifications';
 import './NotificationsDrawer.css';
 
@@ -9,23 +8,15 @@ function localDateTime(iso: string): string {
   return Number.isNaN(date.getTime()) ? '' : date.toLocaleString();
 }
 
-export function NotificationsDrawer() {
-  // Read whether open or not, so the badge can show before its own first read.
-  const { data, isError } = useNotificationsList();
-  return (
-    <DrawerFrame drawerKey="notifications" title="Notifications" titleZh="通知" width={380}>
-      <NotificationsContent items={data} failed={isError && !data} />
-    </DrawerFrame>
-  );
+/** The drawer's list is read whether it is open or not, so the badge can show before its own first read. */
+export function NotificationReads(): null {
+  useNotificationsList();
+  return null;
 }
 
-function NotificationsContent({
-  items,
-  failed,
-}: {
-  items: ReturnType<typeof useNotificationsList>['data'];
-  failed: boolean;
-}) {
+export function NotificationsDrawerBody() {
+  const { data: items, isError } = useNotificationsList();
+  const failed = isError && !items;
   const locale = useAppStore((s) => s.locale);
   const t = (en: string, zh: string) => localText(en, zh, locale);
 

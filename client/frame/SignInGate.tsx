@@ -9,7 +9,7 @@ import {
   normalizeBackendUrl,
   useAppStore,
 } from '../core';
-import { Pulse } from './Pulse';
+import { Pulse } from '../ui';
 import { SignInScreen } from './SignInScreen';
 import { SIGN_IN_TEXT, signInFailureText } from './signInText';
 import './SignInGate.css';

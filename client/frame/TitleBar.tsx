@@ -1,6 +1,6 @@
-import { ActivityToggle } from '../chats';
 import { BackendStatus } from './BackendStatus';
 import { LocaleToggle } from './LocaleToggle';
+import { Slot } from './Slot';
 import { ThemeToggle } from './ThemeToggle';
 import './TitleBar.css';
 
@@ -16,7 +16,7 @@ export function TitleBar() {
       </div>
       <div className="z-titlebar__actions">
         <BackendStatus />
-        <ActivityToggle />
+        <Slot name="titleBar" />
         <ThemeToggle />
         <LocaleToggle />
       </div>

@@ -1,8 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { platformClasses } from './boot';
-import { errorText } from './errorText';
-import { createQueryCache } from './queryCache';
-import { ApiRequestError, AuthRequiredError } from '../core';
 
 describe('platform classes on the root element', () => {
   it.each([
@@ -30,33 +27,5 @@ describe('platform classes on the root element', () => {
     ['Mozilla/5.0 (iPad; CPU OS 16_0 like Mac OS X)', ['zarnu-ios-native']],
   ])('%s', (ua, classes) => {
     expect(platformClasses(ua)).toEqual(classes);
-  });
-});
-
-describe('errors after a fixed text are written as kind and message', () => {
-  it.each([
-    [
-      new ApiRequestError({ message: 'Not found', status: 404, payload: null }),
-      'ApiRequestError: Not found',
-    ],
-    [new AuthRequiredError(), 'AuthRequiredError: AUTH_REQUIRED'],
-    [new Error('PROJECT_REQUIRED_FOR_TEMPLATE'), 'Error: PROJECT_REQUIRED_FOR_TEMPLATE'],
-    [new TypeError('Failed to fetch'), 'TypeError: Failed to fetch'],
-    [{ name: 'ApiRequestError', message: 'boom' }, 'ApiRequestError: boom'],
-    ['plain', 'Error: plain'],
-  ])('%s', (error, text) => {
-    expect(errorText(error)).toBe(text);
-  });
-});
-
-describe('query cache defaults', () => {
-  it('are stale after 30 s, retry once, and never refetch on focus or in the background', () => {
-    const queries = createQueryCache().getDefaultOptions().queries;
-    expect(queries).toMatchObject({
-      staleTime: 30_000,
-      retry: 1,
-      refetchOnWindowFocus: false,
-      refetchIntervalInBackground: false,
-    });
   });
 });

@@ -1,7 +1,6 @@
 import type { QueryClient } from '@tanstack/react-query';
-import { applyTheme, useAppStore } from '../core';
-import { trackMotion } from './motion';
-import { createQueryCache } from './queryCache';
+import { applyTheme, createQueryCache, useAppStore } from '../core';
+import { trackMotion } from '../ui';
 
 // Start-up work that must happen before any view is drawn: platform classes and
 // the visible-viewport size on the root element.

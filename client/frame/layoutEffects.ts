@@ -2,7 +2,10 @@ import { useCallback, useEffect, useRef } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import {
   AppEvents,
+  cacheFamily,
   fireAppEvent,
+  navigate,
+  paths,
   pingBackend,
   pollClock,
   setWindowTitle,
@@ -10,22 +13,24 @@ import {
   toDroppedItem,
   uploadDroppedFiles,
   useAppStore,
+  type TabId,
+  type WarmUpContext,
 } from '../core';
-import { NAV_TABS, windowTitleFor, type TabId } from './navigation';
-import { navigate } from './router';
+import { windowTitleFor } from './navigation';
+import { useRegistry } from './registry';
 import { FOCUS_EVENT_DELAY_MS, isKeyboardNavKey, shortcutFor } from './shortcuts';
-import { prefetchTab, warmUpKey } from './warmup';
 
 // The layout's window-wide behaviour, one hook per concern.
 
 export const HEALTH_POLL_MS = 15_000;
 
 export function useWindowTitle(path: string): void {
+  const { routes } = useRegistry();
   useEffect(() => {
-    setWindowTitle(windowTitleFor(path)).catch(() => {
+    setWindowTitle(windowTitleFor(routes, path)).catch(() => {
       // The document title is set even when the native one fails; nothing else to do.
     });
-  }, [path]);
+  }, [routes, path]);
 }
 
 export function useKeyboardNavMode(): void {
@@ -54,6 +59,7 @@ function fireLater(name: typeof AppEvents.focusComposer | typeof AppEvents.focus
 }
 
 export function useShortcuts(): void {
+  const { tabs } = useRegistry();
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       const action = shortcutFor(event);
@@ -78,20 +84,23 @@ export function useShortcuts(): void {
           event.preventDefault();
           return;
         }
-        case 'tab':
+        case 'tab': {
+          const tab = tabs.find((t) => t.position === action.position);
+          if (!tab) return;
           event.preventDefault();
-          navigate(NAV_TABS[action.position - 1].path);
+          navigate(tab.path);
           if (action.position === 1) fireLater(AppEvents.focusComposer);
           return;
+        }
         case 'search':
           event.preventDefault();
-          navigate('/chats');
+          navigate(paths.chats());
           store.setMobileSidebarOpen(true);
           fireLater(AppEvents.focusChatSearch);
           return;
         case 'composer':
           event.preventDefault();
-          navigate('/chats');
+          navigate(paths.chats());
           store.setMobileSidebarOpen(false);
           fireLater(AppEvents.focusComposer);
           return;
@@ -100,7 +109,7 @@ export function useShortcuts(): void {
     // Capture phase: the frame sees the key before any view does.
     window.addEventListener('keydown', onKeyDown, true);
     return () => window.removeEventListener('keydown', onKeyDown, true);
-  }, []);
+  }, [tabs]);
 }
 
 export function useHealthPoll(): void {
@@ -165,7 +174,7 @@ export function useFileDrops(): void {
             else delete item.sessionId;
             addItem(item);
           }
-          void queryCache.invalidateQueries({ queryKey: ['native-artifacts'] });
+          void queryCache.invalidateQueries({ queryKey: cacheFamily('native-artifacts') });
         },
         () => {
           // A drop that cannot be uploaded (no project yet, server down) leaves the tray as it was.
@@ -186,14 +195,14 @@ export function useFileDrops(): void {
   }, [backendUrl, projectId, sessionId, queryCache]);
 }
 
-const BACKGROUND_WARM_UPS: readonly [TabId, number][] = [
-  ['team', 90],
-  ['discover', 220],
-  ['me', 360],
-];
+/** One warm-up per tab and context: the tab, the address, the project and the chat. */
+export function warmUpKey(tab: TabId, ctx: WarmUpContext): string {
+  return [tab, ctx.backendUrl, ctx.projectId ?? '', ctx.sessionId ?? ''].join(':');
+}
 
 /** Returns the warm-up call for the navigation; also warms the other tabs whenever the context changes. */
 export function useTabWarmUp(): (tab: TabId, delayMs: number) => void {
+  const { tabs } = useRegistry();
   const backendUrl = useAppStore((s) => s.backendUrl);
   const projectId = useAppStore((s) => s.currentProjectId);
   const sessionId = useAppStore((s) => s.currentSessionId);
@@ -204,16 +213,20 @@ export function useTabWarmUp(): (tab: TabId, delayMs: number) => void {
     (tab: TabId, delayMs: number) => {
       const ctx = { backendUrl, projectId, sessionId };
       const key = warmUpKey(tab, ctx);
-      if (scheduled.current.has(key)) return;
+      const entry = tabs.find((t) => t.id === tab);
+      if (!entry || scheduled.current.has(key)) return;
       scheduled.current.add(key);
-      window.setTimeout(() => void prefetchTab(queryCache, tab, ctx), delayMs);
+      // Failures are the tab's own business: its screen reads again when shown.
+      window.setTimeout(() => void entry.warmUp(queryCache, ctx).catch(() => undefined), delayMs);
     },
-    [backendUrl, projectId, sessionId, queryCache],
+    [tabs, backendUrl, projectId, sessionId, queryCache],
   );
 
   useEffect(() => {
-    for (const [tab, delay] of BACKGROUND_WARM_UPS) warmUp(tab, delay);
-  }, [warmUp]);
+    for (const tab of tabs) {
+      if (tab.backgroundWarmUpMs !== undefined) warmUp(tab.id, tab.backgroundWarmUpMs);
+    }
+  }, [tabs, warmUp]);
 
   return warmUp;
 }

@@ -1,8 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useQuery } from '@tanstack/react-query';
-import { notifications, useAppStore } from '../core';
+import { cacheKeys, notifications, useAppStore } from '../core';
 
-export const NOTIFICATIONS_KEY = ['notifications'] as const;
 const BADGE_FIRST_READ_MS = 8_000;
 const BADGE_REFRESH_MS = 120_000;
 const BADGE_STALE_MS = 60_000;
@@ -10,7 +9,10 @@ const BADGE_STALE_MS = 60_000;
 /** The notifications list as the drawer reads it: from the moment the layout is shown. */
 export function useNotificationsList() {
   const backendUrl = useAppStore((s) => s.backendUrl);
-  return useQuery({ queryKey: NOTIFICATIONS_KEY, queryFn: () => notifications(backendUrl) });
+  return useQuery({
+    queryKey: cacheKeys.notifications(),
+    queryFn: () => notifications(backendUrl),
+  });
 }
 
 /** Unread count for the navigation badge; its own reading starts 8 s after it is first shown. */
@@ -22,7 +24,7 @@ export function useUnreadNotificationCount(): number {
     return () => window.clearTimeout(timer);
   }, []);
   const { data } = useQuery({
-    queryKey: NOTIFICATIONS_KEY,
+    queryKey: cacheKeys.notifications(),
     queryFn: () => notifications(backendUrl),
     staleTime: BADGE_STALE_MS,
     refetchInterval: BADGE_REFRESH_MS,

@@ -1,6 +1,12 @@
-import { bilingualText, ProfessionCatalogue, type Locale, type SessionAgent } from '../core';
-import { Pulse } from '../frame/Pulse';
-import { navigate } from './frameAccess';
+import {
+  bilingualText,
+  navigate,
+  paths,
+  ProfessionCatalogue,
+  type Locale,
+  type SessionAgent,
+} from '../core';
+import { Pulse } from '../ui';
 import { normalizedName, pairText } from './teamRules';
 
 interface Props {
@@ -30,7 +36,7 @@ export function FallbackTeamList({ locale, agents }: Props) {
                   <button
                     type="button"
                     className="zt-row__main zt-row__main--button"
-                    onClick={() => navigate(`/team/${encodeURIComponent(member.id)}`)}
+                    onClick={() => navigate(paths.member(member.id))}
                   >
                     <span className="zt-avatar" aria-hidden="true">
                       {member.avatar}

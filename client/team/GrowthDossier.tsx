@@ -1,13 +1,14 @@
 import {
   bilingualText,
   localText,
+  type DrawerKey,
   type Locale,
   type MemoryItem,
   type OutputArtifact,
   type WorkspaceTask,
 } from '../core';
+import { StatTile } from '../ui';
 import { dateText, dateTimeText } from './dates';
-import { StatTile } from './frameAccess';
 import type { TrainingRecord } from './memberProfile';
 
 interface Props {
@@ -18,7 +19,7 @@ interface Props {
   receipts: readonly WorkspaceTask[];
   outputs: readonly OutputArtifact[];
   onTrain(): void;
-  onOpenDrawer(key: string): void;
+  onOpenDrawer(key: DrawerKey): void;
   onOpenTask(taskId: string): void;
 }
 

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { localText, type Locale, type SessionAgentState } from '../core';
-import { StatTile } from './frameAccess';
+import { StatTile } from '../ui';
 
 interface Props {
   locale: Locale;

@@ -1,5 +1,5 @@
 import { bilingualText, localText, type Locale, type SessionAgent } from '../core';
-import { Pulse } from '../frame/Pulse';
+import { Pulse } from '../ui';
 import type { MemberProfile, TrainingRecord } from './memberProfile';
 
 interface Props {

@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
 import { localText, useAppStore, type SessionAgent } from '../core';
-import { targetGroupId } from './frameAccess';
+import { targetGroupId } from './warmUp';
 import { resolveMember } from './memberProfile';
 import { MemberProfileView } from './MemberProfileView';
 import { useAgentBoard, useTeamHome } from './queries';

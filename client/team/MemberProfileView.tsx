@@ -1,7 +1,14 @@
 import { useQueryClient } from '@tanstack/react-query';
-import { localText, requestComposePrefill, useAppStore, type SessionMemory } from '../core';
+import {
+  errorText,
+  localText,
+  navigate,
+  requestComposePrefill,
+  useAppStore,
+  type SessionMemory,
+} from '../core';
+import { useToast } from '../ui';
 import { teamApi } from './api';
-import { errorText, navigate, useToast } from './frameAccess';
 import { GrowthDossier } from './GrowthDossier';
 import { GrowthProfileEditor } from './GrowthProfileEditor';
 import { contractSyncKey, growthDraftFrom, growthSyncKey } from './growthProfile';

@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { bilingualText, localText, textOf, type Locale } from '../core';
+import { StatTile } from '../ui';
 import { dateTimeText } from './dates';
-import { StatTile } from './frameAccess';
 import { canSaveContract } from './growthProfile';
 import type { MemberProfile, SkillPackage } from './memberProfile';
 

@@ -24,9 +24,9 @@ vi.mock('./api', () => ({
   },
 }));
 
-vi.mock('./frameAccess', async (original) => ({
-  ...(await original<typeof import('./frameAccess')>()),
-  navigate: vi.fn(),
+vi.mock('../core', async (original) => ({ ...(await original<object>()), navigate: vi.fn() }));
+vi.mock('../ui', async (original) => ({
+  ...(await original<object>()),
   useToast: () => ({
     info: (t: string) => toasts.push(t),
     success: (t: string) => toasts.push(t),

@@ -2,14 +2,17 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useMemo, useRef, useState } from 'react';
 import {
   bilingualText,
+  errorText,
   localText,
+  navigate,
   requestComposePrefill,
   useAppStore,
   type SessionAgent,
 } from '../core';
+import { useToast } from '../ui';
 import { teamApi } from './api';
 import { FallbackTeamList } from './FallbackTeamList';
-import { errorText, navigate, targetGroupId, useToast } from './frameAccess';
+import { targetGroupId } from './warmUp';
 import {
   refreshTeam,
   useAgentBoard,

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { Pulse } from '../frame/Pulse';
+import { Pulse } from '../ui';
 
 export interface TeamRowProps {
   testId: string;

@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { ApiRequestError, type ChatSession, type SessionMemory } from '../core';
-import { errorText } from '../frame/errorText';
+import { ApiRequestError, errorText, type ChatSession, type SessionMemory } from '../core';
 import { growthDraftFrom } from './growthProfile';
 import { memberFlows } from './memberFlows';
 import { skillPackages, type MemberProfile } from './memberProfile';

@@ -1,8 +1,17 @@
 // What the member page's buttons do: train through the composer, open a one-to-one chat, add the
 // AI to the current group, and save its growth profile and skill contract into the chat memory.
-import { localText, type CurrentSelection, type Locale, type SessionAgent } from '../core';
+import {
+  cacheFamily,
+  cacheKeys,
+  localText,
+  paths,
+  type CurrentSelection,
+  type DrawerKey,
+  type Locale,
+  type SessionAgent,
+} from '../core';
+import type { ToastCalls } from '../ui';
 import type { TeamApi } from './api';
-import type { ToastCalls } from './frameAccess';
 import {
   buildGrowthProfile,
   buildSkillContract,
@@ -28,7 +37,7 @@ export interface MemberFlowDeps {
     'openDirectSession' | 'addSessionAgent' | 'updateSessionMemory' | 'postSessionToolResult'
   >;
   setCurrent(selection: CurrentSelection): void;
-  setOpenDrawer(key: string | null): void;
+  setOpenDrawer(key: DrawerKey | null): void;
   invalidate(key: readonly unknown[]): void;
   prefill(text: string): void;
   navigate(path: string): void;
@@ -90,8 +99,8 @@ export function memberFlows(d: MemberFlowDeps) {
           sessionId: chat.session.id,
           memberId: chat.session.memberId || profile.id,
         });
-        d.invalidate(['workspace-home']);
-        d.navigate('/chats');
+        d.invalidate(cacheFamily('workspace-home'));
+        d.navigate(paths.chats());
         d.toast.success(t(`Opened chat with ${name}`, `已打开和 ${name} 的单聊`));
       } catch (error) {
         const e = d.errorText(error);
@@ -112,9 +121,9 @@ export function memberFlows(d: MemberFlowDeps) {
           baseAgentId: profile.id,
           responsibility: profile.responsibility ?? '',
         });
-        d.invalidate(['agent-board', chat]);
-        d.invalidate(['agent-board', d.url, chat]);
-        d.invalidate(['agent-library-summary']);
+        d.invalidate(cacheKeys.chatAgentsBare(chat));
+        d.invalidate(cacheKeys.chatAgents(d.url, chat));
+        d.invalidate(cacheFamily('agent-library-summary'));
         d.toast.success(t('Added to current group', '已加入当前群'));
       } catch (error) {
         const e = d.errorText(error);
@@ -139,9 +148,9 @@ export function memberFlows(d: MemberFlowDeps) {
           await d.api
             .postSessionToolResult(d.url, chat, growthReceipt(profile, d.teammate, d.locale))
             .catch(() => undefined);
-          d.invalidate(['session-memory', d.url, chat]);
-          d.invalidate(['agent-board', chat]);
-          d.invalidate(['session-detail', d.url, chat]);
+          d.invalidate(cacheKeys.chatMemory(d.url, chat));
+          d.invalidate(cacheKeys.chatAgentsBare(chat));
+          d.invalidate(cacheKeys.chatDetail(d.url, chat));
           d.toast.success(t('Growth profile saved', '养成配置已保存'));
         },
         (e) => t(`Could not save growth profile: ${e}`, `保存养成配置失败: ${e}`),
@@ -170,9 +179,9 @@ export function memberFlows(d: MemberFlowDeps) {
               contractReceipt(profile, d.teammate, d.packages, note, d.locale),
             )
             .catch(() => undefined);
-          d.invalidate(['session-memory', d.url, chat]);
-          d.invalidate(['session-detail', d.url, chat]);
-          d.invalidate(['session-tasks', d.url, chat]);
+          d.invalidate(cacheKeys.chatMemory(d.url, chat));
+          d.invalidate(cacheKeys.chatDetail(d.url, chat));
+          d.invalidate(cacheKeys.chatTasks(d.url, chat));
           d.toast.success(t('Skill contract tuned', '技能契约已调教'));
         },
         (e) => t(`Could not tune skill contract: ${e}`, `技能契约调教失败: ${e}`),

@@ -4,6 +4,7 @@
 import {
   bilingualText,
   localText,
+  paths,
   type ChatSession,
   type CurrentSelection,
   type DirectSessionInput,
@@ -11,8 +12,8 @@ import {
   type NewSessionAgent,
   type SessionAgent,
 } from '../core';
+import type { ToastCalls } from '../ui';
 import type { TeamApi } from './api';
-import type { ToastCalls } from './frameAccess';
 import {
   catalogRole,
   catalogSummary,
@@ -79,7 +80,7 @@ export function teamFlows(d: TeamFlowDeps) {
   function mentionInChat(group: ChatSession, name: string): void {
     d.prefill(`@${name} `);
     d.setCurrent({ projectId: group.projectId, sessionId: group.id, memberId: null });
-    d.navigate('/chats');
+    d.navigate(paths.chats());
     d.toast.info(t(`Message ${name} in chat`, `已在输入框指定 ${name}`));
   }
 
@@ -91,7 +92,7 @@ export function teamFlows(d: TeamFlowDeps) {
         const { id, projectId } = chat.session;
         d.setCurrent({ projectId, sessionId: id, memberId });
         d.refresh(id, projectId);
-        d.navigate('/chats');
+        d.navigate(paths.chats());
         d.toast.success(t(`Opened chat with ${input.name}`, `已打开和 ${input.name} 的单聊`));
       },
       (e) => t(`Could not open direct chat: ${e}`, `单聊打开失败: ${e}`),
@@ -143,7 +144,7 @@ export function teamFlows(d: TeamFlowDeps) {
       if (d.target) {
         d.setCurrent({ projectId: d.target.projectId, sessionId: d.target.id, memberId });
       }
-      d.navigate(`/team/${encodeURIComponent(memberId)}`);
+      d.navigate(paths.member(memberId));
     },
     groupDm(agent: SessionAgent) {
       const role = bilingualText(agent.lastGrowth, d.locale) || aiTeammate;

@@ -26,6 +26,9 @@ export function unlessEmpty<T>(value: T): T | undefined {
   return isEmpty(value) ? undefined : value;
 }
 
+/** The request path of a chat. */
+export const sessionPath = (id: string) => `/workspace/sessions/${pathSegment(id)}`;
+
 export async function projectListRequest(address: string): Promise<unknown[]> {
   return itemsOf(await apiRequest(address, '/workspace/projects'));
 }

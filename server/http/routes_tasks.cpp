@@ -192,6 +192,8 @@ void register_task_routes(Router& r) {
     ctx.body();  // rejects malformed JSON
     return public_view(ctx.ws().retry_task(ctx.user_id, ctx.param(0)));
   });
+  r.add("DELETE", "/workspace/tasks/:id", Access::Bearer,
+        [](RequestContext& ctx) { return public_view(ctx.ws().cancel_task(ctx.user_id, ctx.param(0))); });
   r.add("GET", "/workspace/sessions/:id/tasks", Access::Bearer, session_tasks);
 
   r.add("POST", "/workspace/artifacts/upload", Access::Bearer, upload);

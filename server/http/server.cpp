@@ -246,6 +246,7 @@ struct HttpServer::Impl {
     register_resource_routes(router);
     register_insight_routes(router);
     register_connector_routes(router);
+    register_model_routes(router);
 
     http.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(32).release(); };
     http.set_payload_max_length(services.config.max_upload_bytes + 1024 * 1024);

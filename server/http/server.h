@@ -20,6 +20,7 @@ struct HttpConfig {
 };
 
 class Connectors;
+class ModelService;
 
 // What the routes work on.
 struct Services {
@@ -27,6 +28,7 @@ struct Services {
   Scheduler& scheduler;
   HttpConfig config;
   Connectors* connectors = nullptr;
+  ModelService* model = nullptr;
 };
 
 class Router;

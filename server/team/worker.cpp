@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "team/company_goals.h"
 #include "team/followups.h"
+#include "team/model_team.h"
 #include "team/tuning.h"
 #include "team/workflow_gate.h"
 
@@ -151,7 +152,8 @@ void TeamWorker::loop() {
     lock.lock();
     if (stopping_) break;
     if (worked) {
-      if (delay_ms_ > 0) cv_.wait_for(lock, std::chrono::milliseconds(delay_ms_), [&] { return stopping_; });
+      if (delay_ms_ > 0 && last_step_paced_)
+        cv_.wait_for(lock, std::chrono::milliseconds(delay_ms_), [&] { return stopping_; });
       continue;
     }
     cv_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || pending_; });
@@ -209,6 +211,10 @@ void TeamWorker::run_step(Doc& doc) {
   };
   std::string now = now_iso();
   task["updatedAt"] = now;
+  // The engine is chosen when the task starts: a change of settings applies to the next task.
+  if (step == kStart && model_ && model_->drives(owner)) task["_model"] = {{"engine", "model"}};
+  bool by_model = model_ && task.contains("_model") && text_of(task["_model"], "engine") == "model";
+  last_step_paced_ = !by_model;
 
   switch (step) {
     case kStart: {
@@ -240,14 +246,16 @@ void TeamWorker::run_step(Doc& doc) {
       break;
     }
     case kModel: {
-      std::int64_t tokens = 120 + static_cast<std::int64_t>(input.size()) / 2;
-      spend(tokens);
-      workspace_.add_trace(owner, task,
-                           {{"traceType", "MODEL_EXECUTION"},
-                            {"sessionAgentId", who.id},
-                            {"title", who.name + " worked on the request"},
-                            {"inputSummary", excerpt(input.empty() ? text_of(task, "title") : input, 200)},
-                            {"metadata", {{"model", "zarnu-team-sim"}, {"tokens", tokens}}}});
+      if (!by_model) {
+        std::int64_t tokens = 120 + static_cast<std::int64_t>(input.size()) / 2;
+        spend(tokens);
+        workspace_.add_trace(owner, task,
+                             {{"traceType", "MODEL_EXECUTION"},
+                              {"sessionAgentId", who.id},
+                              {"title", who.name + " worked on the request"},
+                              {"inputSummary", excerpt(input.empty() ? text_of(task, "title") : input, 200)},
+                              {"metadata", {{"model", "zarnu-team-sim"}, {"tokens", tokens}}}});
+      }
       if (auto goals = company_goals_trace(store, owner, text_of(task, "projectId"), who.id))
         workspace_.add_trace(owner, task, *goals);
       bool browser = kind == "browser_qa" || input.rfind("/browser_qa", 0) == 0;
@@ -326,6 +334,15 @@ void TeamWorker::run_step(Doc& doc) {
       break;
     }
     case kReply: {
+      if (by_model) {
+        auto reply = model_->reply(doc, session.body, agent, zh);
+        if (reply == ModelTeam::Reply::Waiting) return;
+        if (reply == ModelTeam::Reply::Ended) {
+          set_agent_state("ACTIVE", nullptr);
+          return;
+        }
+        if (reply == ModelTeam::Reply::Replied) break;
+      }
       trace_skill_contract(workspace_, owner, task, session.body, agent);
       std::string text = reply_text(task, who, zh);
       spend(60 + static_cast<std::int64_t>(text.size()) / 2);

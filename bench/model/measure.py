@@ -6,7 +6,7 @@ polling costs the server nothing) until the reply event holds its first word and
 complete; the stand-in tells when it wrote its first and last word (steady clock, the same
 CLOCK_MONOTONIC as time.monotonic_ns). The server's CPU is its threads' run time
 (/proc/PID/task/*/schedstat) from the message to the stored end. The baseline reads the same
-stream with `curl -N`. Prints one line per round and the medians with the target.
+stream with `curl -N` (its CPU less what starting curl for a small request costs). Prints one line per round and the medians with the target.
 """
 
 import argparse
@@ -78,7 +78,16 @@ def server_round(args, auth, session, db, expected):
     return (first - sent["firstWordNs"]) / 1e6, (done - sent["lastWordNs"]) / 1e6, spent / args.words / 1e3
 
 
+def curl_cpu_us(command):
+    """Runs curl to the end; its CPU time in microseconds."""
+    curl = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, _, usage = os.wait4(curl.pid, 0)
+    return (usage.ru_utime + usage.ru_stime) * 1e6
+
+
 def curl_round(args):
+    # What starting curl and one small request cost, taken off the stream's figure.
+    start_cost = curl_cpu_us(["curl", "-s", f"{args.standin}/v1/models"])
     body = json.dumps({"model": "standin-model", "stream": True, "messages": [{"role": "user", "content": "Go"}]})
     curl = subprocess.Popen(
         ["curl", "-sN", "-H", "Content-Type: application/json", "-d", body, f"{args.standin}/v1/chat/completions"],
@@ -90,8 +99,8 @@ def curl_round(args):
             first = time.monotonic_ns()
     _, _, usage = os.wait4(curl.pid, 0)
     sent = last_request(args.standin)
-    cpu_us = (usage.ru_utime + usage.ru_stime) * 1e6
-    return (first - sent["firstWordNs"]) / 1e6, cpu_us / args.words
+    cpu_us = (usage.ru_utime + usage.ru_stime) * 1e6 - start_cost
+    return (first - sent["firstWordNs"]) / 1e6, max(cpu_us, 1.0) / args.words
 
 
 def main():

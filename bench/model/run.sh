@@ -27,26 +27,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a program that prints "listening on http://HOST:PORT" and echoes that address.
+# Starts a program that prints "listening on http://HOST:PORT" and sets VAR to that address.
+#   start LOG VAR PROGRAM [ARGS...]
 start() {
-  local log=$1
-  shift
+  local log=$1 var=$2 address=""
+  shift 2
   "$@" >"$log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
-    if grep -q 'listening on' "$log"; then
-      grep -o 'http://[0-9.]*:[0-9]*' "$log" | head -n1
-      return
-    fi
+    address=$(grep -o 'http://[0-9.]*:[0-9]*' "$log" | head -n1 || true)
+    [ -n "$address" ] && break
     sleep 0.1
   done
-  echo "model bench: $1 did not start" >&2
-  exit 1
+  [ -n "$address" ] || { echo "model bench: $1 did not start" >&2; exit 1; }
+  printf -v "$var" '%s' "$address"
 }
 
-standin=$(start "$work/standin.log" "$build_dir/zarnu-model-standin" --words "$words" --pace-ms "$pace")
-server=$(start "$work/server.log" "$build_dir/zarnu-server" --db "$work/zarnu.db" --port 0 --ai-delay-ms 0 --quiet \
-  --model-url "$standin/v1" --model standin-model)
+start "$work/standin.log" standin "$build_dir/zarnu-model-standin" --words "$words" --pace-ms "$pace"
+start "$work/server.log" server "$build_dir/zarnu-server" --db "$work/zarnu.db" --port 0 --ai-delay-ms 0 --quiet \
+  --model-url "$standin/v1" --model standin-model
 server_pid=${pids[-1]}
 env_value() { sed -n "s/^$1=//p" "$root/config/.env" | head -n1; }
 

@@ -232,12 +232,7 @@ Json ModelService::save(const std::string& owner, const Json& body) {
   auto connect = checked_int(body, "connectTimeoutMs", 100, 600000, "INVALID_TIMEOUT");
   auto first_word = checked_int(body, "firstWordTimeoutMs", 100, 600000, "INVALID_TIMEOUT");
   auto word_gap = checked_int(body, "wordGapTimeoutMs", 100, 600000, "INVALID_TIMEOUT");
-  store_.transaction([&] {
-    auto existing = store_.get(doc_id(owner));
-    Doc doc = existing && existing->kind == kKind && existing->owner == owner
-                  ? *existing
-                  : Doc{doc_id(owner), kKind, owner, std::nullopt, "", Json::object()};
-    Json& b = doc.body;
+  change_record(owner, [&](Json& b) {
     b["mode"] = "model";
     b["baseUrl"] = base_url;
     if (model) b["model"] = *model;
@@ -252,41 +247,17 @@ Json ModelService::save(const std::string& owner, const Json& body) {
     if (connect) b["connectTimeoutMs"] = *connect;
     if (first_word) b["firstWordTimeoutMs"] = *first_word;
     if (word_gap) b["wordGapTimeoutMs"] = *word_gap;
-    b["updatedAt"] = now_iso();
-    if (existing) {
-      store_.update(doc);
-    } else {
-      store_.insert(doc);
-    }
   });
-  {
-    std::lock_guard lock(mutex_);
-    last_check_.erase(owner);
-  }
   return view(owner);
 }
 
 Json ModelService::reset(const std::string& owner) {
-  store_.transaction([&] {
-    auto existing = store_.get(doc_id(owner));
-    Doc doc = existing && existing->kind == kKind && existing->owner == owner
-                  ? *existing
-                  : Doc{doc_id(owner), kKind, owner, std::nullopt, "", Json::object()};
-    // Back to the simulated team; the address stays for next time, the key does not.
-    doc.body["mode"] = "simulated";
-    doc.body.erase("_apiKey");
-    doc.body.erase("_keyCleared");
-    doc.body["updatedAt"] = now_iso();
-    if (existing) {
-      store_.update(doc);
-    } else {
-      store_.insert(doc);
-    }
+  // Back to the simulated team; the address stays for next time, the key does not.
+  change_record(owner, [](Json& b) {
+    b["mode"] = "simulated";
+    b.erase("_apiKey");
+    b.erase("_keyCleared");
   });
-  {
-    std::lock_guard lock(mutex_);
-    last_check_.erase(owner);
-  }
   return view(owner);
 }
 
@@ -351,6 +322,24 @@ Json ModelService::models(const std::string& owner) {
   Json items = Json::array();
   for (const auto& id : *list.value) items.push_back({{"id", id}});
   return {{"items", items}, {"baseUrl", s.base_url}, {"model", s.model.empty() ? Json(nullptr) : Json(s.model)}};
+}
+
+void ModelService::change_record(const std::string& owner, const std::function<void(Json&)>& change) {
+  store_.transaction([&] {
+    auto existing = store_.get(doc_id(owner));
+    bool mine = existing && existing->kind == kKind && existing->owner == owner;
+    Doc doc = mine ? *existing : Doc{doc_id(owner), kKind, owner, std::nullopt, "", Json::object()};
+    change(doc.body);
+    doc.body["updatedAt"] = now_iso();
+    if (mine) {
+      store_.update(doc);
+    } else {
+      store_.insert(doc);
+    }
+  });
+  // The last check was of the settings before.
+  std::lock_guard lock(mutex_);
+  last_check_.erase(owner);
 }
 
 std::string ModelService::list_key(const ModelSettings& s) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -68,6 +69,8 @@ class ModelService {
     std::vector<std::string> ids;
     std::chrono::steady_clock::time_point fetched;
   };
+  // Changes the user's stored settings (made when there are none yet) in one transaction.
+  void change_record(const std::string& owner, const std::function<void(nlohmann::json&)>& change);
   std::string list_key(const ModelSettings& s) const;
   void remember_list(const ModelSettings& s, const std::vector<std::string>& ids);
 

@@ -74,8 +74,11 @@ std::optional<StreamPiece> parse_stream_data(const std::string& data) {
         if (!content->is_string()) return std::nullopt;
         piece.text += content->get<std::string>();
       }
-      for (const char* key : {"role", "reasoning_content", "reasoning", "tool_calls"}) {
-        if (delta->contains(key)) piece.activity = true;
+      // A model that reasons before it answers is at work too; a bare role is not a word yet.
+      for (const char* key : {"reasoning_content", "reasoning", "tool_calls"}) {
+        auto it = delta->find(key);
+        if (it != delta->end() && !it->is_null() && !(it->is_string() && it->get<std::string>().empty()))
+          piece.activity = true;
       }
     }
     std::string reason = text_member(choice, "finish_reason");

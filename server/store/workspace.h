@@ -48,7 +48,7 @@ class Workspace {
   // `event_id` it creates the event from `fields` (an AI_MESSAGE) with `added_text` as its body,
   // marked `streaming: true` unless `done`; otherwise it appends `added_text` to the event's body,
   // and `done` ends the streaming (dropping the mark and merging `fields` into the event).
-  // Returns the event.
+  // Returns the event; a plain append returns only its `id` (it does not read the event back).
   Json append_reply_text(const std::string& owner, const std::string& session_id, const std::string& event_id,
                          const std::string& added_text, bool done, const Json& fields = nullptr);
 

@@ -10,6 +10,7 @@
 #include "team/followups.h"
 #include "team/handoffs.h"
 #include "team/model_prompt.h"
+#include "team/outputs.h"
 #include "team/tuning.h"
 
 namespace zarnu::server {
@@ -158,7 +159,10 @@ void ModelTeam::run_call(const std::string& owner, const std::string& task_id, c
   }
   bool cancelled = error && error->code == model_error::kCancelled;
   if (!event_id.empty()) {
-    const char* status = !error ? "COMPLETED" : cancelled ? "CANCELLED" : "FAILED";
+    const char* status = !error                           ? "COMPLETED"
+                         : !cancelled                     ? "FAILED"
+                         : stop.load() == kServerStopping ? "INTERRUPTED"
+                                                          : "CANCELLED";
     workspace_.append_reply_text(owner, session_id, event_id, "", true, {{"payload", {{"status", status}}}});
   }
   if (cancelled && stop.load() == kServerStopping) return;  // the task resumes after a restart
@@ -262,41 +266,14 @@ ModelTeam::Reply ModelTeam::finish(Doc& doc, const Json& session, const Json& ag
   hand_off_by_mention(workspace_, owner, session, task, agent, text, zh);
   std::string kind = text_of(task, "workPackageKind");
   if (kind == "doc" || kind == "document" || kind == "code") {
-    std::string title = excerpt(text_of(task, "title"), 60);
-    std::string summary = (kind == "code" ? "Code for \"" : "Draft for \"") + title + "\" by " + name;
-    Json artifact = workspace_.create_artifact(owner,
-                                               {{"projectId", task["projectId"]},
-                                                {"sessionId", task["sessionId"]},
-                                                {"taskId", task["id"]},
-                                                {"name", title + ".md"},
-                                                {"mimeType", "text/markdown"},
-                                                {"role", "OUTPUT"},
-                                                {"metadataJson",
-                                                 {{"contentKind", kind == "code" ? "code" : "markdown"},
-                                                  {"analysisStatus", "COMPLETED"},
-                                                  {"analysisSummary", summary},
-                                                  {"analysisPreview", excerpt(text, 300)},
-                                                  {"parserName", "zarnu-model"},
-                                                  {"model", model},
-                                                  {"isExtractedText", true}}}},
-                                               text);
-    workspace_.add_trace(owner, task,
-                         {{"traceType", "ARTIFACT_WRITE"},
-                          {"toolName", "artifact-writer"},
-                          {"title", "Wrote " + title + ".md"},
-                          {"outputSummary", summary},
-                          {"metadata", {{"artifactId", artifact["id"]}}}});
-    workspace_.add_event(
-        owner, session,
-        {{"eventType", "ARTIFACT_CREATED"},
-         {"actorKind", "AI_AGENT"},
-         {"actorId", agent_id},
-         {"actorLabel", name},
-         {"taskId", task["id"]},
-         {"title", title + ".md"},
-         {"body", "Output ready: " + title + ".md"},
-         {"payload",
-          {{"artifactId", artifact["id"]}, {"artifactTitle", title + ".md"}, {"analysisSummary", summary}}}});
+    OutputDraft draft;
+    draft.content = text;
+    draft.summary =
+        (kind == "code" ? "Code for \"" : "Draft for \"") + excerpt(text_of(task, "title"), 60) + "\" by " + name;
+    draft.content_kind = kind == "code" ? "code" : "markdown";
+    draft.parser = "zarnu-model";
+    draft.metadata = {{"model", model}};
+    write_output(workspace_, owner, session, task, agent_id, name, draft);
   }
   task["outputText"] = text;
   return Reply::Replied;

@@ -5,9 +5,11 @@
 
 #include "common/api_error.h"
 #include "common/clock.h"
+#include "common/text.h"
 #include "team/company_goals.h"
 #include "team/followups.h"
 #include "team/model_team.h"
+#include "team/outputs.h"
 #include "team/tuning.h"
 #include "team/workflow_gate.h"
 
@@ -22,16 +24,6 @@ bool has_cjk(const std::string& s) {
     if (c >= 0xE4 && c <= 0xE9) return true;  // lead bytes of U+4E00..U+9FFF
   }
   return false;
-}
-
-std::string excerpt(const std::string& s, std::size_t n) {
-  std::size_t count = 0, i = 0;
-  while (i < s.size() && count < n) {
-    auto c = static_cast<unsigned char>(s[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++count;
-  }
-  return i < s.size() ? s.substr(0, i) + "…" : s;
 }
 
 bool wants_review(const std::string& kind) {
@@ -409,43 +401,13 @@ void TeamWorker::run_step(Doc& doc) {
       }
       if (kind == "doc" || kind == "document") {
         std::string title = excerpt(text_of(task, "title"), 60);
-        std::string content = "# " + title + "\n\n" + "Request: " + input + "\n\n## Draft\n\n" + text + "\n";
-        std::string summary = "Draft for \"" + title + "\" by " + who.name;
-        Json artifact = workspace_.create_artifact(owner,
-                                                   {{"projectId", task["projectId"]},
-                                                    {"sessionId", task["sessionId"]},
-                                                    {"taskId", task["id"]},
-                                                    {"name", title + ".md"},
-                                                    {"mimeType", "text/markdown"},
-                                                    {"role", "OUTPUT"},
-                                                    {"metadataJson",
-                                                     {{"contentKind", "markdown"},
-                                                      {"analysisStatus", "COMPLETED"},
-                                                      {"analysisSummary", summary},
-                                                      {"analysisPreview", excerpt(content, 300)},
-                                                      {"parserName", "zarnu-team"},
-                                                      {"isExtractedText", true}}}},
-                                                   content);
-        workspace_.add_trace(owner, task,
-                             {{"traceType", "ARTIFACT_WRITE"},
-                              {"toolName", "artifact-writer"},
-                              {"title", "Wrote " + title + ".md"},
-                              {"outputSummary", summary},
-                              {"metadata", {{"artifactId", artifact["id"]}}}});
-        workspace_.add_event(owner, session.body,
-                             {{"eventType", "ARTIFACT_CREATED"},
-                              {"actorKind", "AI_AGENT"},
-                              {"actorId", who.id},
-                              {"actorLabel", who.name},
-                              {"taskId", task["id"]},
-                              {"title", title + ".md"},
-                              {"body", "Output ready: " + title + ".md"},
-                              {"payload",
-                               {{"artifactId", artifact["id"]},
-                                {"artifactTitle", title + ".md"},
-                                {"analysisSummary", summary},
-                                {"qualityStatus", "PASS"},
-                                {"qualityScore", 0.9}}}});
+        OutputDraft draft;
+        draft.content = "# " + title + "\n\n" + "Request: " + input + "\n\n## Draft\n\n" + text + "\n";
+        draft.summary = "Draft for \"" + title + "\" by " + who.name;
+        draft.content_kind = "markdown";
+        draft.parser = "zarnu-team";
+        draft.card = {{"qualityStatus", "PASS"}, {"qualityScore", 0.9}};
+        write_output(workspace_, owner, session.body, task, who.id, who.name, draft);
       }
       task["outputText"] = output;
       break;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "model_support.h"
 
@@ -418,6 +419,50 @@ TEST_F(ModelTeamTest, RetryingOrStoppingATaskEndsItsCallAndSoDoesStoppingTheServ
   auto started = std::chrono::steady_clock::now();
   server.app().stop();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+TEST(ModelRestart, AReplyCutByAStopOfTheServerIsAskedAgainAfterTheRestart) {
+  standin::ModelStandIn standin{standin::parse_script(
+      {{"turns", {{{"answer", "Half of it"}, {"stallAfterWords", 1}}}}, {"default", {{"answer", "All of it."}}}})};
+  auto dir = std::filesystem::temp_directory_path() / ("zarnu-model-restart-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Options o = model_server_options();
+  o.memory = false;
+  o.db_path = (dir / "zarnu.db").string();
+  std::string id, session, token, csrf;
+  auto replies = [&](ApiClient& api) {
+    Json out = Json::array();
+    Json events = api.get("/workspace/sessions/" + session + "/events").data()["items"];
+    for (auto& e : events) {
+      if (e["eventType"] == "AI_MESSAGE") out.push_back(e);
+    }
+    return out;
+  };
+  {
+    TestServer first(o);
+    ApiClient api(first.port());
+    api.login_qa();
+    ASSERT_EQ(api.put("/workspace/model", stand_in_settings(standin, {{"wordGapTimeoutMs", 600000}})).status, 200);
+    session = api.first_session_id();
+    id = api.post("/workspace/tasks", {{"sessionId", session}, {"inputText", "Write it all"}}).data()["id"];
+    ASSERT_TRUE(eventually([&] { return replies(api).size() == 1; }));
+    token = api.token;
+    csrf = api.csrf;
+  }
+  TestServer second(o);
+  ApiClient api(second.port());
+  api.token = token;
+  api.csrf = csrf;
+  ASSERT_TRUE(eventually([&] { return api.get("/workspace/tasks/" + id).data()["status"] == "COMPLETED"; }));
+  Json answers = replies(api);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]["body"], "Half");
+  EXPECT_EQ(answers[0]["payload"]["status"], "INTERRUPTED");
+  EXPECT_FALSE(answers[0].contains("streaming"));
+  EXPECT_EQ(answers[1]["body"], "All of it.");
+  EXPECT_EQ(standin.requests().size(), 2u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

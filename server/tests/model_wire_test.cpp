@@ -67,7 +67,7 @@ TEST(OpenAiWire, StreamedPiecesAreReadAsTheServersSendThem) {
   };
   for (const auto& c : std::vector<Case>{
            {R"({"choices":[{"index":0,"delta":{"content":"Hel"}}]})", true, "Hel", true, false, 0, false},
-           {R"({"choices":[{"delta":{"role":"assistant","content":""}}]})", true, "", true, false, 0, false},
+           {R"({"choices":[{"delta":{"role":"assistant","content":""}}]})", true, "", false, false, 0, false},
            {R"({"choices":[{"delta":{"reasoning_content":"hmm"}}]})", true, "", true, false, 0, false},
            {R"({"choices":[{"delta":{},"finish_reason":"stop"}]})", true, "", false, false, 0, false},
            {R"({"choices":[],"usage":{"prompt_tokens":12,"completion_tokens":5}})", true, "", false, false, 5, false},

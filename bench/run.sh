@@ -8,3 +8,4 @@ startup/run.sh
 package/run.sh
 first-screen/run.sh
 idle/run.sh
+model/run.sh

@@ -136,6 +136,8 @@ struct TrayDefinition {
 // A call from the page: a native command by name, or one of the shell's own window
 // facilities ("window:set_title"). The reply must be given on the event-loop thread.
 struct PageCall {
+  PageCall(std::string call_name, Json call_args, std::function<void(const Json& message)> tell = {})
+      : name(std::move(call_name)), args(std::move(call_args)), tell_page(std::move(tell)) {}
   std::string name;
   Json args;
   // Hands a message to the calling page before the call is answered (upload progress).
@@ -202,7 +204,7 @@ class Platform : public Executor {
   // or nothing). `done` runs once, on the event-loop thread.
   virtual void capture_screen(Window& parent, std::function<void(ScreenCapture)> done) {
     (void)parent;
-    done({.outcome = ScreenCapture::Outcome::unavailable});
+    done(ScreenCapture{ScreenCapture::Outcome::unavailable, {}, {}});
   }
 
   // On the event-loop thread, once, after `delay`.

@@ -241,8 +241,9 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
     return;
   }
   auto args = message.find("args");
-  self->setup_.on_page_call(*self, PageCall{name->get<std::string>(), args == message.end() ? Json::object() : *args},
-                            reply);
+  PageCall call{name->get<std::string>(), args == message.end() ? Json::object() : *args,
+                [channel = self->channel_](const Json& told) { channel->send(told); }};
+  self->setup_.on_page_call(*self, std::move(call), reply);
 }
 
 // Native file drags. A drag that starts inside this program (text or a link dragged within

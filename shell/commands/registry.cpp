@@ -87,6 +87,13 @@ Result<Json> object_arg(const Json& args, std::string_view command, std::string_
   return *v;
 }
 
+Result<bool> bool_arg(const Json& args, std::string_view command, std::string_view field) {
+  const Json* v = find_field(args, field);
+  if (!v) return Result<bool>::failure(invalid_args(command, field, "missing field `" + std::string(field) + "`"));
+  if (!v->is_boolean()) return Result<bool>::failure(invalid_args(command, field, invalid_type(*v, "a boolean")));
+  return v->get<bool>();
+}
+
 Result<std::uint64_t> optional_unsigned_arg(const Json& args, std::string_view command, std::string_view field,
                                             std::uint64_t fallback) {
   const Json* v = find_field(args, field);

@@ -44,6 +44,7 @@ class Registry {
 //   invalid args `field` for command `name`: invalid type: integer `5`, expected a string
 Result<std::string> string_arg(const Json& args, std::string_view command, std::string_view field);
 Result<Json> object_arg(const Json& args, std::string_view command, std::string_view field);
+Result<bool> bool_arg(const Json& args, std::string_view command, std::string_view field);
 // Absent or null give `fallback`; a negative or non-integer number is a type error.
 Result<std::uint64_t> optional_unsigned_arg(const Json& args, std::string_view command, std::string_view field,
                                             std::uint64_t fallback);

@@ -218,8 +218,10 @@ class Platform : public Executor {
 
   // Runs the event loop on the calling thread. `setup` runs once when the loop starts;
   // its failure ends the loop and is returned. `activated_again` runs when a later launch
-  // of the program asks this running one to come forward.
-  virtual Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) = 0;
+  // of the program asks this running one to come forward. `ending` runs once after the loop
+  // has ended, while the windows still exist.
+  virtual Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again,
+                          std::function<void()> ending) = 0;
 };
 
 // Where the main window's content comes from.

@@ -8,6 +8,7 @@
 
 #include "dropped_file.h"
 #include "mime_types.h"
+#include "uri_list.h"
 
 namespace zarnu::app {
 
@@ -18,13 +19,6 @@ using platform::ScreenCapture;
 namespace {
 
 constexpr std::string_view copy_prefix = "shot-";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Result<Json> failure(std::string text) { return Result<Json>::failure("screenshot: " + std::move(text)); }
 
@@ -41,31 +35,6 @@ void remove_old_copies(const fs::path& folder, std::chrono::hours lifetime) {
 }
 
 }  // namespace
-
-Result<std::string> local_path_of(std::string_view uri) {
-  auto refuse = [uri] { return Result<std::string>::failure("not a local file address: " + std::string(uri)); };
-  constexpr std::string_view scheme = "file://";
-  if (uri.size() < scheme.size() || uri.substr(0, scheme.size()) != scheme) return refuse();
-  std::string_view rest = uri.substr(scheme.size());
-  if (rest.starts_with("localhost/")) rest.remove_prefix(std::string_view("localhost").size());
-  if (!rest.starts_with("/")) return refuse();
-  std::string path;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '?' || rest[i] == '#') return refuse();
-    if (rest[i] != '%') {
-      path += rest[i];
-      continue;
-    }
-    const int high = i + 2 < rest.size() ? hex_value(rest[i + 1]) : -1;
-    const int low = i + 2 < rest.size() ? hex_value(rest[i + 2]) : -1;
-    if (high < 0 || low < 0) return refuse();
-    const char decoded = static_cast<char>(high * 16 + low);
-    if (decoded == '\0' || decoded == '/') return refuse();
-    path += decoded;
-    i += 2;
-  }
-  return path;
-}
 
 Result<Json> keep_screenshot(const std::string& source, const std::string& folder, std::chrono::hours lifetime) {
   std::error_code error;
@@ -125,13 +94,13 @@ void ScreenshotTaker::take(platform::Window& window, const platform::PageReply& 
       busy_ = false;
       return reply(Result<Json>::failure(screenshot_failure(capture)));
     }
-    auto path = local_path_of(capture.uri);
+    auto path = platform::local_path_of_file_uri(capture.uri);
     if (!path) {
       busy_ = false;
       return reply(failure("the screenshot service gave no file: " + capture.uri));
     }
     // Copying is file work: off the event loop, answered back on it.
-    platform_->run_in_background([this, alive, reply, platform = platform_, source = path.value(), folder = folder_] {
+    platform_->run_in_background([this, alive, reply, platform = platform_, source = *path, folder = folder_] {
       auto kept = keep_screenshot(source, folder);
       platform->post_to_main([this, alive, reply, kept = std::move(kept)]() mutable {
         auto still = alive.lock();

@@ -40,9 +40,6 @@ class ScreenshotTaker {
 
 inline constexpr std::chrono::hours screenshot_lifetime{24};
 
-// The local path of a file:// address (percent escapes decoded; "localhost" or no host).
-Result<std::string> local_path_of(std::string_view uri);
-
 // Copies the picture at `source` into a new folder under `folder`, keeping its name, and
 // describes the copy. Copies older than `lifetime` are removed first.
 Result<platform::Json> keep_screenshot(const std::string& source, const std::string& folder,

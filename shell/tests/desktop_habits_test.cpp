@@ -172,19 +172,6 @@ TEST(Screenshot, ServiceOutcomesBecomeTheTextsThePageRecognises) {
   };
   for (const auto& [capture, text] : cases) EXPECT_EQ(screenshot_failure(capture), text);
 
-  const std::pair<const char*, const char*> addresses[] = {
-      {"file:///home/u/Pictures/Screenshot%20from%202024.png", "/home/u/Pictures/Screenshot from 2024.png"},
-      {"file://localhost/tmp/%E6%88%AA%E5%9B%BE.png", "/tmp/截图.png"},
-      {"file:///run/user/1000/doc/ab12/shot.png", "/run/user/1000/doc/ab12/shot.png"},
-  };
-  for (auto [uri, path] : addresses) {
-    auto local = local_path_of(uri);
-    ASSERT_TRUE(local) << uri;
-    EXPECT_EQ(local.value(), path);
-  }
-  for (const char* uri : {"https://example.com/a.png", "file://server/share/a.png", "file:///a%2Fb.png",
-                          "file:///a%00b.png", "file:///a%zz.png", "file:///a.png?x", "file:"})
-    EXPECT_FALSE(local_path_of(uri)) << uri;
 }
 
 TEST(Screenshot, APickedPictureIsCopiedIntoTheAppsFolderAndOldCopiesGo) {

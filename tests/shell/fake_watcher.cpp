@@ -1,8 +1,12 @@
-// A stand-in StatusNotifierWatcher: owns org.kde.StatusNotifierWatcher on the session bus,
-// prints the service of the first item that registers, and ends (exit 1 after 60 s).
+// A stand-in StatusNotifierWatcher with a host: owns org.kde.StatusNotifierWatcher on the
+// session bus, prints the service of the first item that registers, and ends (exit 1 after
+// 60 s). With --stay it prints every registration and runs until SIGTERM or SIGINT (or 300 s),
+// as a desktop's tray host does.
 #include <gio/gio.h>
+#include <glib-unix.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +20,7 @@ constexpr const char* introspection = R"xml(<node>
 
 GMainLoop* loop = nullptr;
 int status = 1;
+bool stay = false;
 
 void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
              GDBusMethodInvocation* invocation, gpointer) {
@@ -29,7 +34,7 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
   std::fflush(stdout);
   g_dbus_method_invocation_return_value(invocation, nullptr);
   status = 0;
-  g_main_loop_quit(loop);
+  if (!stay) g_main_loop_quit(loop);
 }
 
 GVariant* on_property(GDBusConnection*, const char*, const char*, const char*, const char* name, GError**, gpointer) {
@@ -47,19 +52,21 @@ void on_bus(GDBusConnection* connection, const char*, gpointer) {
 
 void on_name_acquired(GDBusConnection*, const char*, gpointer) { std::fprintf(stderr, "watcher ready\n"); }
 
+gboolean quit(gpointer) {
+  g_main_loop_quit(loop);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
   loop = g_main_loop_new(nullptr, FALSE);
   guint owner = g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, on_bus,
                                on_name_acquired, nullptr, nullptr, nullptr);
-  g_timeout_add_seconds(
-      60,
-      [](gpointer) {
-        g_main_loop_quit(loop);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+  g_unix_signal_add(SIGTERM, quit, nullptr);
+  g_unix_signal_add(SIGINT, quit, nullptr);
+  g_timeout_add_seconds(stay ? 300 : 60, quit, nullptr);
   g_main_loop_run(loop);
   g_bus_unown_name(owner);
   g_main_loop_unref(loop);

@@ -392,6 +392,11 @@ Result<Unit> GtkPlatform::set_tray_attention(bool attention) {
 
 Result<std::vector<std::string>> GtkPlatform::set_spell_checking(const std::vector<std::string>& languages) {
   WebKitWebContext* context = web_context_.get();
+  // An empty list would mean "the desktop's default language" to WebKit, not "none".
+  if (languages.empty()) {
+    webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    return std::vector<std::string>{};
+  }
   std::vector<const char*> names;
   for (const auto& language : languages) names.push_back(language.c_str());
   names.push_back(nullptr);

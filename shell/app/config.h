@@ -23,6 +23,21 @@ inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view entry_document = "index.html";
 inline constexpr std::string_view toggle_shortcut = "Super+Shift+Y";
 inline constexpr std::string_view dev_server_url = "http://localhost:1420";
+// What the page may call (window.__ZARNU__.invoke(name, args), or the bridge's helpers) beyond
+// the original five commands. Failures are one text led by a lower-case step name.
+//   upload_drop {args: {..., ids?: [id per path]}}   with ids, each file reports and ends on its
+//       own: messages {kind: "upload", id, state: "sending"|"uploaded"|"failed"|"cancelled",
+//       sent, total[, result]} (onUpload), results {id, status, ...UploadResult[, error]}
+//       (commands/upload_drop.h). Without ids: the original results and failures.
+//   cancel_upload {id} -> null                      the file's result then says "cancelled"
+//   capture_screenshot {} -> {local_path, name, mime, size}; "screenshot: cancelled",
+//       "screenshot: no screenshot service is available on this desktop", ... (screenshot.h)
+//   get_autostart {} / set_autostart {enabled} -> {enabled}             (autostart.h)
+//   window:notify {id, title, body?} -> {shown}; one desktop notification per id; activation
+//       is told as {kind: "notification", id, action: "activated"} (onNotification)
+//   window:set_unread {unread} -> {attention}   the tray entry's attention (setUnread)
+//   window:set_locale {locale} -> {spellChecking: [dictionaries]}   (setLocale)
+
 // The page's call for the shell's own "set title" window facility.
 inline constexpr std::string_view set_title_call = "window:set_title";
 // The page's call for a desktop notification (shown while the window is hidden or unfocused).

@@ -20,10 +20,9 @@ std::string not_allowed(std::string_view window, std::string_view call) {
 void Bridge::add_window_call(std::string name, WindowCall call) { window_calls_[std::move(name)] = std::move(call); }
 
 void Bridge::add_window_call(std::string name, ImmediateWindowCall call) {
-  add_window_call(std::move(name), [call = std::move(call)](platform::Window& window, const Json& args,
-                                                           const platform::PageReply& reply) {
-    reply(call(window, args));
-  });
+  add_window_call(std::move(name),
+                  [call = std::move(call)](platform::Window& window, const Json& args,
+                                           const platform::PageReply& reply) { reply(call(window, args)); });
 }
 
 void Bridge::handle_page_call(platform::Window& window, platform::PageCall call, const platform::PageReply& reply) {
@@ -61,20 +60,19 @@ void Bridge::invoke_command(std::string_view window, const std::string& name, Js
       executor->post_to_main([tell_page, message] { tell_page(message); });
     };
   }
-  executor_->run_in_background(
-      [registry = registry_, executor = executor_, name, args = std::move(args), done = std::move(done),
-       context = std::move(context)]() mutable {
-        std::optional<Result<Json>> outcome;
-        try {
-          outcome.emplace(registry->invoke(name, args, context));
-        } catch (...) {
-          // Nothing may escape a worker thread; the page still gets an answer.
-          outcome.emplace(Result<Json>::failure(name + ": the command failed unexpectedly"));
-        }
-        // The one place where command outcomes cross back to the event loop.
-        executor->post_to_main(
-            [outcome = std::move(*outcome), done = std::move(done)]() mutable { done(std::move(outcome)); });
-      });
+  executor_->run_in_background([registry = registry_, executor = executor_, name, args = std::move(args),
+                                done = std::move(done), context = std::move(context)]() mutable {
+    std::optional<Result<Json>> outcome;
+    try {
+      outcome.emplace(registry->invoke(name, args, context));
+    } catch (...) {
+      // Nothing may escape a worker thread; the page still gets an answer.
+      outcome.emplace(Result<Json>::failure(name + ": the command failed unexpectedly"));
+    }
+    // The one place where command outcomes cross back to the event loop.
+    executor->post_to_main(
+        [outcome = std::move(*outcome), done = std::move(done)]() mutable { done(std::move(outcome)); });
+  });
 }
 
 namespace {

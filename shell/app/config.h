@@ -52,9 +52,9 @@ inline constexpr std::string_view local_server_unit = "zarnu-server.socket";
 
 // The native commands a page may call (the registry may know more).
 inline const std::vector<std::string>& native_command_names() {
-  static const std::vector<std::string> names{"upload_drop",        "cancel_upload", "read_dropped_file",
-                                              "open_url",           "ping_backend",  "capture_screenshot",
-                                              "get_autostart",      "set_autostart"};
+  static const std::vector<std::string> names{"upload_drop",   "cancel_upload", "read_dropped_file",
+                                              "open_url",      "ping_backend",  "capture_screenshot",
+                                              "get_autostart", "set_autostart"};
   return names;
 }
 

@@ -2,10 +2,9 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
-
-#include <filesystem>
 
 #include "autostart.h"
 #include "bridge.h"
@@ -134,10 +133,9 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
                           [&platform, &language, env](platform::Window&, const platform::Json& call_args) {
                             return locale_from_page(platform, call_args, language, env);
                           });
-  bridge->add_window_call("capture_screenshot", [&screenshots](platform::Window& window, const platform::Json&,
-                                                                const platform::PageReply& reply) {
-    screenshots.take(window, reply);
-  });
+  bridge->add_window_call("capture_screenshot",
+                          [&screenshots](platform::Window& window, const platform::Json&,
+                                         const platform::PageReply& reply) { screenshots.take(window, reply); });
 
   auto exit_code = platform.run(
       [&]() -> Result<Unit> {

@@ -37,7 +37,8 @@ std::vector<std::string> spell_checking_languages(Language language, const Envir
   const std::string locale = desktop_locale(env);
   if (language_part(locale) == "en" && locale.size() >= 5 && locale[2] == '_') {
     const std::string region = locale.substr(3, locale.find_first_of(".@", 3) - 3);
-    if (region.size() == 2 && std::all_of(region.begin(), region.end(), [](unsigned char c) { return std::isupper(c); }))
+    if (region.size() == 2 &&
+        std::all_of(region.begin(), region.end(), [](unsigned char c) { return std::isupper(c); }))
       return {"en_" + region};
   }
   return {"en_US"};

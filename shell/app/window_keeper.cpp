@@ -15,8 +15,8 @@ bool WindowKeeper::restore(platform::Window& window, const platform::WindowDefin
   if (state_.zoom != 1.0) (void)window.set_zoom(state_.zoom);
   if (!state_.geometry) return false;
   platform::WindowGeometry placed = *state_.geometry;
-  placed.bounds = place_window(placed.bounds, platform_.monitor_work_areas(),
-                               {definition.min_width, definition.min_height});
+  placed.bounds =
+      place_window(placed.bounds, platform_.monitor_work_areas(), {definition.min_width, definition.min_height});
   return window.set_geometry(placed).ok();
 }
 

@@ -66,7 +66,8 @@ WindowState parse_window_state(std::string_view text) {
   Json root = Json::parse(text, nullptr, false);
   if (!root.is_object()) return state;
   if (auto window = root.find("window"); window != root.end()) state.geometry = geometry_of(*window);
-  if (auto zoom = root.find("zoom"); zoom != root.end() && zoom->is_number()) state.zoom = sane_zoom(zoom->get<double>());
+  if (auto zoom = root.find("zoom"); zoom != root.end() && zoom->is_number())
+    state.zoom = sane_zoom(zoom->get<double>());
   if (auto shown = root.find("close_note_shown"); shown != root.end() && shown->is_boolean())
     state.close_note_shown = shown->get<bool>();
   return state;
@@ -76,11 +77,8 @@ std::string window_state_text(const WindowState& state) {
   Json root = Json::object();
   if (state.geometry) {
     const auto& [bounds, maximized] = *state.geometry;
-    root["window"] = {{"x", bounds.x},
-                      {"y", bounds.y},
-                      {"width", bounds.width},
-                      {"height", bounds.height},
-                      {"maximized", maximized}};
+    root["window"] = {
+        {"x", bounds.x}, {"y", bounds.y}, {"width", bounds.width}, {"height", bounds.height}, {"maximized", maximized}};
   }
   root["zoom"] = state.zoom;
   root["close_note_shown"] = state.close_note_shown;

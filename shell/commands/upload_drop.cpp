@@ -186,8 +186,7 @@ Result<Json> send_file(Upload& upload, const std::string& path, const FileProgre
   }
   auto answer = upload.client.post(upload.address, headers.value(), body, http::Limits{}, sent);
   if (!answer) {
-    if (!body.file_failure().empty())
-      return Result<Json>::failure("read failed: " + path + ": " + body.file_failure());
+    if (!body.file_failure().empty()) return Result<Json>::failure("read failed: " + path + ": " + body.file_failure());
     return Result<Json>::failure("upload failed: " + answer.error());
   }
   // The body is decoded before the status is looked at, so an HTML error page fails as
@@ -251,7 +250,9 @@ Result<Json> upload_drop(const UploadArgs& args, const UploadReporting& reportin
   if (!client) return Result<Json>::failure("upload failed: " + client.error());
   if (!present(args.project_id)) return Result<Json>::failure("projectId required for artifact upload");
 
-  Upload upload{args, client.value(), http::join_address(args.backend_url, "/workspace/artifacts/upload"),
+  Upload upload{args,
+                client.value(),
+                http::join_address(args.backend_url, "/workspace/artifacts/upload"),
                 {{"projectId", *args.project_id}, {"role", "INPUT"}}};
   if (args.session_id) upload.fields.push_back({"sessionId", *args.session_id});
 

@@ -147,8 +147,8 @@ TEST(Bridge, CommandMessagesAndLateWindowAnswersReachThePageOnTheEventLoop) {
   platform->run_workers();
   EXPECT_TRUE(page.empty()) << "nothing reaches the page from the worker thread";
   platform->run_main_queue();
-  EXPECT_EQ(page, (std::vector<std::string>{R"({"kind":"upload","sent":1})", R"({"kind":"upload","sent":2})",
-                                            "reply []"}));
+  EXPECT_EQ(page,
+            (std::vector<std::string>{R"({"kind":"upload","sent":1})", R"({"kind":"upload","sent":2})", "reply []"}));
 
   page.clear();
   bridge.handle_page_call(window, PageCall{"capture_screenshot", Json::object(), tell}, answer);

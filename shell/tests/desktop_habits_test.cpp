@@ -46,20 +46,20 @@ struct Folder {
 };
 
 TEST(Language, FollowsThePageElseTheDesktopAndPicksDictionaries) {
-  for (auto [locale, language] : {std::pair{"zh", Language::chinese}, {"zh-CN", Language::chinese},
-                                  {"ZH_tw.UTF-8", Language::chinese}, {"en", Language::english},
-                                  {"de_DE", Language::english}, {"", Language::english}})
+  for (auto [locale, language] : {std::pair{"zh", Language::chinese},
+                                  {"zh-CN", Language::chinese},
+                                  {"ZH_tw.UTF-8", Language::chinese},
+                                  {"en", Language::english},
+                                  {"de_DE", Language::english},
+                                  {"", Language::english}})
     EXPECT_EQ(language_of(locale), language) << locale;
   const Env desktop{{"LANG", "en_GB.UTF-8"}, {"LC_MESSAGES", "zh_CN.UTF-8"}};
   EXPECT_EQ(desktop_language(environment(desktop)), Language::chinese) << "LC_MESSAGES before LANG";
 
   const std::pair<Env, std::vector<std::string>> english[] = {
-      {{{"LANG", "en_GB.UTF-8"}}, {"en_GB"}},
-      {{{"LC_ALL", "en_AU"}, {"LANG", "en_GB.UTF-8"}}, {"en_AU"}},
-      {{{"LANG", "de_DE.UTF-8"}}, {"en_US"}},
-      {{{"LANG", "C.UTF-8"}}, {"en_US"}},
-      {{{"LANG", "en_gb"}}, {"en_US"}},
-      {{}, {"en_US"}},
+      {{{"LANG", "en_GB.UTF-8"}}, {"en_GB"}}, {{{"LC_ALL", "en_AU"}, {"LANG", "en_GB.UTF-8"}}, {"en_AU"}},
+      {{{"LANG", "de_DE.UTF-8"}}, {"en_US"}}, {{{"LANG", "C.UTF-8"}}, {"en_US"}},
+      {{{"LANG", "en_gb"}}, {"en_US"}},       {{}, {"en_US"}},
   };
   for (const auto& [env, dictionaries] : english)
     EXPECT_EQ(spell_checking_languages(Language::english, environment(env)), dictionaries);
@@ -164,14 +164,12 @@ TEST(Autostart, TurnsOnAndOffAndHonoursAnEntryTheUserSwitchedOff) {
 TEST(Screenshot, ServiceOutcomesBecomeTheTextsThePageRecognises) {
   const std::pair<ScreenCapture, const char*> cases[] = {
       {{ScreenCapture::Outcome::cancelled, "", ""}, "screenshot: cancelled"},
-      {{ScreenCapture::Outcome::unavailable, "", ""},
-       "screenshot: no screenshot service is available on this desktop"},
+      {{ScreenCapture::Outcome::unavailable, "", ""}, "screenshot: no screenshot service is available on this desktop"},
       {{ScreenCapture::Outcome::failed, "", "the portal timed out"},
        "screenshot: the screenshot service failed: the portal timed out"},
       {{ScreenCapture::Outcome::failed, "", ""}, "screenshot: the screenshot service failed: no reason given"},
   };
   for (const auto& [capture, text] : cases) EXPECT_EQ(screenshot_failure(capture), text);
-
 }
 
 TEST(Screenshot, APickedPictureIsCopiedIntoTheAppsFolderAndOldCopiesGo) {
@@ -189,8 +187,8 @@ TEST(Screenshot, APickedPictureIsCopiedIntoTheAppsFolderAndOldCopiesGo) {
   const std::string copy = kept.value()["local_path"];
   EXPECT_TRUE(copy.starts_with(kept_in.string() + "/shot-"));
   EXPECT_TRUE(copy.ends_with("/Screenshot from 2024.png")) << "uploaded under its own name";
-  EXPECT_EQ(kept.value(), (Json{{"local_path", copy}, {"name", "Screenshot from 2024.png"}, {"mime", "image/png"},
-                                {"size", 9}}));
+  EXPECT_EQ(kept.value(),
+            (Json{{"local_path", copy}, {"name", "Screenshot from 2024.png"}, {"mime", "image/png"}, {"size", 9}}));
   std::ifstream in(copy, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "\x89PNG-data");
   EXPECT_FALSE(fs::exists(kept_in / "shot-old"));

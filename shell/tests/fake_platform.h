@@ -106,7 +106,7 @@ class FakePlatform : public platform::Platform {
   bool tray_host = false;
   bool tray_attention = false;
   std::vector<std::string> spell_checking;
-  std::vector<std::string> dictionaries{"en_US", "en_GB"};  // what the fake "has installed"
+  std::vector<std::string> dictionaries{"en_US", "en_GB"};    // what the fake "has installed"
   std::function<void(platform::ScreenCapture)> capture_done;  // a capture waiting for the user
 
   bool create_window_fails = false;

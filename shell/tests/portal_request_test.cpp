@@ -11,10 +11,9 @@ TEST(PortalRequest, PathIsPredictedFromTheCallersNameAndToken) {
 }
 
 TEST(PortalRequest, ErrorsThatMeanThereIsNoSuchPortal) {
-  for (const char* name :
-       {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
-        "org.freedesktop.DBus.Error.UnknownMethod", "org.freedesktop.DBus.Error.UnknownInterface",
-        "org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.Spawn.ChildExited"})
+  for (const char* name : {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
+                           "org.freedesktop.DBus.Error.UnknownMethod", "org.freedesktop.DBus.Error.UnknownInterface",
+                           "org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.Spawn.ChildExited"})
     EXPECT_TRUE(means_no_portal(name)) << name;
   for (const char* name : {"org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.AccessDenied",
                            "org.freedesktop.portal.Error.NotAllowed", "org.example.Error.UnknownMethod", ""})

@@ -20,8 +20,8 @@ using testing::FakePlatform;
 
 struct TempFolder {
   TempFolder() {
-    path = std::filesystem::temp_directory_path() / ("zarnu-shell-" + std::to_string(::getpid()) + "-" +
-                                                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    path = std::filesystem::temp_directory_path() /
+           ("zarnu-shell-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::create_directories(path);
   }
   ~TempFolder() { std::filesystem::remove_all(path); }
@@ -77,9 +77,9 @@ TEST(PlaceWindow, ReturnsToItsMonitorWithinTodaysWorkAreas) {
 
 TEST(Zoom, StepsLikeABrowserBetweenHalfAndThreeTimes) {
   const std::tuple<double, WindowKey, double> cases[] = {
-      {1.0, WindowKey::zoom_in, 1.1},    {1.1, WindowKey::zoom_in, 1.25},  {2.5, WindowKey::zoom_in, 3.0},
-      {3.0, WindowKey::zoom_in, 3.0},    {1.0, WindowKey::zoom_out, 0.9},  {0.67, WindowKey::zoom_out, 0.5},
-      {0.5, WindowKey::zoom_out, 0.5},   {1.3, WindowKey::zoom_in, 1.5},   {1.3, WindowKey::zoom_out, 1.25},
+      {1.0, WindowKey::zoom_in, 1.1},    {1.1, WindowKey::zoom_in, 1.25}, {2.5, WindowKey::zoom_in, 3.0},
+      {3.0, WindowKey::zoom_in, 3.0},    {1.0, WindowKey::zoom_out, 0.9}, {0.67, WindowKey::zoom_out, 0.5},
+      {0.5, WindowKey::zoom_out, 0.5},   {1.3, WindowKey::zoom_in, 1.5},  {1.3, WindowKey::zoom_out, 1.25},
       {2.5, WindowKey::zoom_reset, 1.0},
   };
   for (auto [from, key, to] : cases) EXPECT_DOUBLE_EQ(zoomed(from, key), to) << from;

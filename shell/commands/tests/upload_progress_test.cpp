@@ -20,8 +20,8 @@ using testing::TestServer;
 TEST(ProgressThrottle, LetsTheFirstReportThroughThenOnePerInterval) {
   ProgressThrottle throttle(200ms);
   const ProgressThrottle::Clock::time_point start{};
-  const std::pair<std::chrono::milliseconds, bool> steps[] = {{0ms, true},    {100ms, false}, {199ms, false},
-                                                               {200ms, true}, {399ms, false}, {650ms, true}};
+  const std::pair<std::chrono::milliseconds, bool> steps[] = {{0ms, true},   {100ms, false}, {199ms, false},
+                                                              {200ms, true}, {399ms, false}, {650ms, true}};
   for (auto [at, due] : steps) EXPECT_EQ(throttle.due(start + at), due) << at.count() << " ms";
 }
 
@@ -88,21 +88,21 @@ TEST(UploadDropWithIds, ReportsEachFilesProgressAndOutcomeAndGoesOnPastAFailure)
 
   const Json expected = Json::parse(R"([
     {"id":"it_big","status":"uploaded","kind":"file","name":"big.bin","mime":"application/octet-stream",
-     "size":6291456,"server_id":"srv-big","local_path":")" + big + R"("},
+     "size":6291456,"server_id":"srv-big","local_path":")" +
+                                    big + R"("},
     {"id":"it_gone","status":"failed","kind":"file","name":"gone.txt","mime":"text/plain","size":0,
-     "server_id":null,"local_path":")" + missing + R"(","error":"read failed: )" + missing +
+     "server_id":null,"local_path":")" +
+                                    missing + R"(","error":"read failed: )" + missing +
                                     R"(: No such file or directory"},
     {"id":"it_small","status":"failed","kind":"file","name":"small.md","mime":"text/markdown","size":2,
-     "server_id":null,"local_path":")" + small + R"(","error":"upload failed: 201"}])");
+     "server_id":null,"local_path":")" +
+                                    small + R"(","error":"upload failed: 201"}])");
   EXPECT_EQ(result.value().dump(), expected.dump()) << "values and key order";
 
   auto of_big = drop.messages_for("it_big");
   ASSERT_GE(of_big.size(), 3u) << "a start, some progress and the end";
-  EXPECT_EQ(of_big.front(), (Json{{"kind", "upload"},
-                                  {"id", "it_big"},
-                                  {"state", "sending"},
-                                  {"sent", 0},
-                                  {"total", 6291456}}));
+  EXPECT_EQ(of_big.front(),
+            (Json{{"kind", "upload"}, {"id", "it_big"}, {"state", "sending"}, {"sent", 0}, {"total", 6291456}}));
   std::uint64_t last = 0;
   for (std::size_t i = 1; i + 1 < of_big.size(); ++i) {
     EXPECT_EQ(of_big[i]["state"], "sending");
@@ -113,13 +113,12 @@ TEST(UploadDropWithIds, ReportsEachFilesProgressAndOutcomeAndGoesOnPastAFailure)
   EXPECT_EQ(of_big.back()["state"], "uploaded");
   EXPECT_EQ(of_big.back()["sent"], 6291456);
   EXPECT_EQ(of_big.back()["result"], result.value()[0]);
-  EXPECT_EQ(drop.messages_for("it_gone"),
-            (std::vector<Json>{{{"kind", "upload"},
-                                {"id", "it_gone"},
-                                {"state", "failed"},
-                                {"sent", 0},
-                                {"total", 0},
-                                {"result", result.value()[1]}}}))
+  EXPECT_EQ(drop.messages_for("it_gone"), (std::vector<Json>{{{"kind", "upload"},
+                                                              {"id", "it_gone"},
+                                                              {"state", "failed"},
+                                                              {"sent", 0},
+                                                              {"total", 0},
+                                                              {"result", result.value()[1]}}}))
       << "a file that cannot be read only ends";
   EXPECT_EQ(drop.messages_for("it_small").back()["state"], "failed");
   EXPECT_EQ(server.requests().size(), 2u);

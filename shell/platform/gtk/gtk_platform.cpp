@@ -347,7 +347,8 @@ Result<int> GtkPlatform::run(std::function<Result<Unit>()> setup, std::function<
     g_autoptr(GError) error = nullptr;
     if (g_application_register(application, nullptr, &error) && g_application_get_is_remote(application)) return 0;
   }
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
   running_ = true;
   char program[] = "zarnu-desktop";
   char* argv[] = {program, nullptr};

@@ -61,9 +61,9 @@ ScreenshotPortal::~ScreenshotPortal() {
 void ScreenshotPortal::listen(const std::string& path) {
   if (subscription_) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
   request_path_ = path;
-  subscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), portal_name, request_interface, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      on_response, new Handle{alive_, this}, Handle::release);
+  subscription_ = g_dbus_connection_signal_subscribe(connection_.get(), portal_name, request_interface, "Response",
+                                                     path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response,
+                                                     new Handle{alive_, this}, Handle::release);
 }
 
 void ScreenshotPortal::start() {
@@ -79,10 +79,9 @@ void ScreenshotPortal::start() {
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(TRUE));
   g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
-  g_dbus_connection_call(connection_.get(), portal_name, portal_path, "org.freedesktop.portal.Screenshot",
-                         "Screenshot", g_variant_new("(sa{sv})", parent_window_.c_str(), &options),
-                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), on_called,
-                         new Handle{alive_, this});
+  g_dbus_connection_call(connection_.get(), portal_name, portal_path, "org.freedesktop.portal.Screenshot", "Screenshot",
+                         g_variant_new("(sa{sv})", parent_window_.c_str(), &options), G_VARIANT_TYPE("(o)"),
+                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), on_called, new Handle{alive_, this});
 }
 
 void ScreenshotPortal::on_called(GObject* source, GAsyncResult* result, gpointer data) {

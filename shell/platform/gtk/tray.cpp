@@ -219,17 +219,17 @@ void Tray::set_attention(bool attention) {
 bool Tray::has_host(GDBusConnection* connection) {
   // Quick questions: this runs when the user closes the window and waits for the answer.
   constexpr int timeout_ms = 1000;
-  g_autoptr(GVariant) owned = g_dbus_connection_call_sync(
-      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms,
-      nullptr, nullptr);
+  g_autoptr(GVariant) owned =
+      g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, nullptr);
   gboolean has_watcher = FALSE;
   if (owned) g_variant_get(owned, "(b)", &has_watcher);
   if (!has_watcher) return false;
   g_autoptr(GVariant) hosted = g_dbus_connection_call_sync(
       connection, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"),
-      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, nullptr);
+      g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, nullptr);
   // A watcher that cannot say is trusted: watchers exist to serve hosts.
   if (!hosted) return true;
   g_autoptr(GVariant) value = nullptr;

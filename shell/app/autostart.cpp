@@ -1,14 +1,10 @@
 #include "autostart.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "config.h"
+#include "text_file.h"
 
 namespace zarnu::app {
 
@@ -117,39 +113,21 @@ bool entry_starts_program(std::string_view text) {
 Result<bool> autostart_enabled(const AutostartEntry& entry) {
   std::error_code error;
   if (!fs::exists(entry.path, error) && !error) return false;
-  std::ifstream in(entry.path, std::ios::binary);
-  if (!in) return Result<bool>::failure("autostart: cannot read " + entry.path + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return entry_starts_program(text.str());
+  auto text = read_whole_file(entry.path);
+  if (!text) return Result<bool>::failure("autostart: " + text.error());
+  return entry_starts_program(text.value());
 }
 
 Result<bool> set_autostart(const AutostartEntry& entry, bool enabled) {
+  if (enabled) {
+    auto written = replace_file(entry.path, autostart_entry_text(entry));
+    if (!written) return Result<bool>::failure("autostart: " + written.error());
+    return true;
+  }
   std::error_code error;
-  if (!enabled) {
-    fs::remove(entry.path, error);
-    if (error) return Result<bool>::failure("autostart: cannot remove " + entry.path + ": " + error.message());
-    return false;
-  }
-  fs::create_directories(fs::path(entry.path).parent_path(), error);
-  const std::string temporary = entry.path + ".new-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << autostart_entry_text(entry);
-    out.flush();
-    if (!out) {
-      const int cause = errno;
-      fs::remove(temporary, error);
-      return Result<bool>::failure("autostart: cannot write " + entry.path + ": " + std::strerror(cause));
-    }
-  }
-  fs::rename(temporary, entry.path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return Result<bool>::failure("autostart: cannot write " + entry.path + ": " + error.message());
-  }
-  return true;
+  fs::remove(entry.path, error);
+  if (error) return Result<bool>::failure("autostart: cannot remove " + entry.path + ": " + error.message());
+  return false;
 }
 
 void register_autostart_commands(commands::Registry& registry, Result<AutostartEntry> entry) {

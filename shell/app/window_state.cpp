@@ -1,15 +1,10 @@
 #include "window_state.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "text_file.h"
 
 namespace zarnu::app {
 
@@ -86,34 +81,12 @@ std::string window_state_text(const WindowState& state) {
 }
 
 WindowState read_window_state(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_window_state(text.str());
+  auto text = read_whole_file(path);
+  return text ? parse_window_state(text.value()) : WindowState{};
 }
 
 Result<Unit> write_window_state(const std::string& path, const WindowState& state) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::create_directories(fs::path(path).parent_path(), error);
-  const std::string temporary = path + ".new-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << window_state_text(state);
-    out.flush();
-    if (!out) {
-      const int cause = errno;
-      fs::remove(temporary, error);
-      return Result<Unit>::failure("cannot write " + temporary + ": " + std::strerror(cause));
-    }
-  }
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return Result<Unit>::failure("cannot replace " + path + ": " + error.message());
-  }
-  return Unit{};
+  return replace_file(path, window_state_text(state));
 }
 
 Rect place_window(const Rect& saved, const std::vector<Rect>& monitors, Size minimum) {

@@ -7,13 +7,12 @@
 // the steps are used up it answers as a portal without a screenshot backend does (no such
 // interface). Prints "portal ready" to stderr once it owns the name; ends on SIGTERM or
 // SIGINT, or after 300 s.
-#include <gio/gio.h>
-#include <glib-unix.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <string>
+
+#include "stand_in.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ constexpr const char* introspection = R"xml(<node>
   </interface>
 </node>)xml";
 
-GMainLoop* loop = nullptr;
 std::deque<std::string> steps;
 
 void on_call(GDBusConnection* connection, const char* sender, const char*, const char*, const char*,
@@ -75,35 +73,15 @@ GVariant* on_property(GDBusConnection*, const char*, const char*, const char*, c
   return g_variant_new_uint32(2);
 }
 
-void on_bus(GDBusConnection* connection, const char*, gpointer) {
-  static const GDBusInterfaceVTable vtable{on_call, on_property, nullptr, {}};
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(introspection, nullptr);
-  g_dbus_connection_register_object(connection, path, info->interfaces[0], &vtable, nullptr, nullptr, nullptr);
-  g_dbus_node_info_unref(info);
-}
-
-void on_name_acquired(GDBusConnection*, const char*, gpointer) {
-  std::fprintf(stderr, "portal ready\n");
-  std::fflush(stderr);
-}
-
-gboolean quit(gpointer) {
-  g_main_loop_quit(loop);
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) steps.emplace_back(argv[i]);
-  loop = g_main_loop_new(nullptr, FALSE);
-  guint owner = g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
-                               on_bus, on_name_acquired, nullptr, nullptr, nullptr);
-  g_unix_signal_add(SIGTERM, quit, nullptr);
-  g_unix_signal_add(SIGINT, quit, nullptr);
-  g_timeout_add_seconds(300, quit, nullptr);
-  g_main_loop_run(loop);
-  g_bus_unown_name(owner);
-  g_main_loop_unref(loop);
+  stand_in::serve({"org.freedesktop.portal.Desktop",
+                   path,
+                   introspection,
+                   {on_call, on_property, nullptr, {}},
+                   "portal ready",
+                   300});
   return 0;
 }

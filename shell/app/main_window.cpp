@@ -15,10 +15,6 @@ Window* main_window(Platform& platform) { return platform.find_window(main_windo
 // none of those failures changes what the user asked for, so each is dropped.
 void ignore(const Result<Unit>&) {}
 
-}  // namespace
-
-namespace {
-
 // What the window reports, routed to the keeper and the tray.
 void watch_main_window(Platform& platform, Window& window, const StartUp& start) {
   WindowKeeper& keeper = *start.keeper;

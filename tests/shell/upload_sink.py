@@ -61,6 +61,8 @@ def serve(connection, rate, counter, lock):
 def main():
     rate = float(sys.argv[1])
     listener = socket.socket()
+    # A small receive buffer, so what the client counts as sent is close to what was read.
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
     listener.bind(("127.0.0.1", 0))
     listener.listen(8)
     print(listener.getsockname()[1], file=sys.stderr, flush=True)

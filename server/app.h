@@ -53,6 +53,7 @@ class App {
 
   Workspace& workspace() { return *workspace_; }
   Scheduler& scheduler() { return *scheduler_; }
+  HttpServer& http() { return *http_; }
 
  private:
   Options options_;

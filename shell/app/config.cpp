@@ -30,6 +30,7 @@ PermissionSet default_permissions() {
   for (const auto& name : native_command_names()) permissions.grant(main, name);
   permissions.grant(main, std::string(set_title_call));
   permissions.grant(main, std::string(notify_call));
+  permissions.grant(main, std::string(use_server_call));
   return permissions;
 }
 

@@ -23,10 +23,18 @@ inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view entry_document = "index.html";
 inline constexpr std::string_view toggle_shortcut = "Super+Shift+Y";
 inline constexpr std::string_view dev_server_url = "http://localhost:1420";
+// The hosted service's API (build configuration) and the local server the client falls back to.
+#ifndef ZARNU_HOSTED_API_URL
+#define ZARNU_HOSTED_API_URL ""
+#endif
+inline constexpr std::string_view hosted_api_url = ZARNU_HOSTED_API_URL;
+inline constexpr std::string_view local_server_url = "http://127.0.0.1:8080";
 // The page's call for the shell's own "set title" window facility.
 inline constexpr std::string_view set_title_call = "window:set_title";
 // The page's call for a desktop notification (shown while the window is hidden or unfocused).
 inline constexpr std::string_view notify_call = "window:notify";
+// The page's call naming the workspace server the user chose, so its policy lets it connect.
+inline constexpr std::string_view use_server_call = "window:use_server";
 inline constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 // The systemd user unit through which an installed zarnu-server listens.
 inline constexpr std::string_view local_server_unit = "zarnu-server.socket";

@@ -154,6 +154,9 @@ struct PlatformOptions {
   // {version, backendUrl, defaultBackendUrl}.
   Json page_settings;
   assets::Blob window_icon_png;
+  // The Content-Security-Policy of each document served from `content.embedded`, asked for at
+  // every load (the servers the page may reach change while it runs).
+  std::function<std::string()> content_policy;
   PageCallHandler on_page_call;
 };
 

@@ -49,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // What a write left behind is taken up by the team and the scheduler.
   const std::string_view method(request.data(), request.find(' ') == std::string::npos ? 0 : request.find(' '));
-  if (method != "GET" && method != "HEAD" && method != "OPTIONS")
+  if (method != "GET" && method != "HEAD" && method != "OPTIONS") {
     server->run_workers(20, request.find(" /schedules") != std::string::npos);
+    // A task may fail for what it asks, never because the team tripped over a member's type.
+    for (const auto& task : server->store().list_all("task"))
+      ZARNU_FUZZ_CHECK(zarnu::server::text_of(task.body, "errorMessage").find("json.exception") == std::string::npos);
+  }
   return 0;
 }

@@ -32,8 +32,8 @@ TEST(PagePolicy, ThePolicyAllowsOnlyTheAppAndTheChosenServers) {
   const std::string policy = content_security_policy({"http://127.0.0.1:8080", "https://api.zarnu.example"}, {});
   EXPECT_EQ(policy,
             "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
-            "manifest-src 'self'; connect-src 'self' http://127.0.0.1:8080 https://api.zarnu.example; object-src 'none'; "
-            "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+            "manifest-src 'self'; connect-src 'self' http://127.0.0.1:8080 https://api.zarnu.example; "
+            "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
   const std::string dev = content_security_policy({"http://127.0.0.1:8080"}, "http://localhost:1420");
   EXPECT_NE(dev.find("connect-src 'self' http://127.0.0.1:8080 http://localhost:1420 ws://localhost:1420;"),
             std::string::npos);

@@ -12,24 +12,12 @@
 #include "common/clock.h"
 #include "connectors/connectors.h"
 #include "connectors/oauth.h"
+#include "stand_in_providers.h"
 #include "store/store.h"
 
 namespace {
 
 using namespace zarnu::server;
-
-std::vector<ConnectorProvider> providers() {
-  ConnectorProvider github{.id = "github",
-                           .label = "GitHub",
-                           .scope_text = "repositories",
-                           .client_id = "fuzz-client",
-                           .client_secret = "",
-                           .authorize_url = "https://provider.invalid/authorize",
-                           .token_url = "unreachable:token",
-                           .userinfo_url = "",
-                           .scopes = ""};
-  return {github, ConnectorProvider{.id = "notion", .label = "Notion"}};
-}
 
 std::string state_of(const Json& started) {
   std::string address = started["authorizeUrl"];
@@ -44,7 +32,8 @@ std::string state_of(const Json& started) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   Store store(":memory:");
-  Connectors connectors(store, Connectors::Settings{.providers = providers(), .key_file = "", .redirect_base = ""});
+  Connectors connectors(
+      store, Connectors::Settings{.providers = zarnu::fuzz::stand_in_providers(), .key_file = "", .redirect_base = ""});
 
   const int provider_choice = input.ConsumeIntegralInRange(0, 2);
   const std::string provider = provider_choice == 0   ? "github"

@@ -9,28 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "check.h"
+#include "stand_in_providers.h"
 
 namespace zarnu::fuzz {
 
 namespace {
 
 using server::Json;
-
-std::vector<server::ConnectorProvider> providers() {
-  // One provider with an OAuth client (its token address is not one the server will call, so
-  // a code exchange fails at once) and one without.
-  server::ConnectorProvider github{.id = "github",
-                                   .label = "GitHub",
-                                   .scope_text = "repositories",
-                                   .client_id = "fuzz-client",
-                                   .client_secret = "fuzz-secret",
-                                   .authorize_url = "https://provider.invalid/authorize",
-                                   .token_url = "unreachable:token",
-                                   .userinfo_url = "unreachable:user",
-                                   .scopes = "repo"};
-  server::ConnectorProvider notion{.id = "notion", .label = "Notion", .scope_text = "pages"};
-  return {github, notion};
-}
 
 server::HttpConfig http_config() {
   server::HttpConfig config;
@@ -134,7 +119,8 @@ WorkspaceServer::WorkspaceServer(const std::string& db_path)
       workspace_(store_),
       worker_(workspace_, 0),
       scheduler_(workspace_),
-      connectors_(store_, server::Connectors::Settings{.providers = providers(), .key_file = "", .redirect_base = ""}),
+      connectors_(store_,
+                  server::Connectors::Settings{.providers = stand_in_providers(), .key_file = "", .redirect_base = ""}),
       http_(server::Services{workspace_, scheduler_, http_config(), &connectors_}) {}
 
 void WorkspaceServer::run_workers(int steps, bool schedules_due) {

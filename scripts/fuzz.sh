@@ -6,15 +6,19 @@
 #                                              and their inputs to build-fuzz/findings/TARGET
 #   scripts/fuzz.sh --regression [TARGET...]  run each over its seed corpus (fuzz/corpus/TARGET)
 #                                              and then a few seconds more (FUZZ_SECONDS, default 5)
+#   scripts/fuzz.sh --merge [TARGET...]       add to fuzz/corpus/TARGET the inputs of
+#                                              build-fuzz/corpus/TARGET that reach code it does not
 # A finding that is fixed keeps its input in fuzz/corpus/TARGET, so the regression run repeats it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=fuzz
-if [ "${1:-}" = "--regression" ]; then
-  mode=regression
-  shift
-fi
+case "${1:-}" in
+  --regression | --merge)
+    mode=${1#--}
+    shift
+    ;;
+esac
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(ls fuzz/corpus)
 seconds=${FUZZ_SECONDS:-$([ "$mode" = regression ] && echo 5 || echo 120)}
@@ -32,6 +36,13 @@ for t in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$t
   findings=build-fuzz/findings/$t
   mkdir -p "$corpus" "$findings"
+  if [ "$mode" = merge ]; then
+    echo "=== merge $t"
+    build-fuzz/fuzz/"$t" -merge=1 "fuzz/corpus/$t" "$corpus" -timeout=10 -rss_limit_mb=2048 \
+      2>"$findings/last-merge.log" || { failed+=("$t"); tail -20 "$findings/last-merge.log"; }
+    grep -E 'MERGE-OUTER: [0-9]+ new files' "$findings/last-merge.log" || true
+    continue
+  fi
   if [ "$mode" = regression ]; then
     # New inputs go to a scratch folder: the regression run leaves nothing behind.
     corpus=$(mktemp -d)
@@ -46,7 +57,7 @@ for t in "${targets[@]}"; do
   else
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ *DONE)' "$findings/last-run.log" || true
   fi
-  [ "$mode" = regression ] && rm -rf "$corpus"
+  if [ "$mode" = regression ]; then rm -rf "$corpus"; fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: findings in ${failed[*]} (inputs in build-fuzz/findings/)"

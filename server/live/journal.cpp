@@ -21,7 +21,12 @@ Journal::Journal(Store& store, Clock::duration keep) : store_(store), keep_(keep
       CREATE INDEX IF NOT EXISTS live_journal_at ON live_journal(at);
     )sql");
   });
-  prune(Clock::now());
+  try {
+    prune(Clock::now());
+  } catch (const DatabaseError&) {
+    // Housekeeping only: a data folder that cannot be written to right now must not keep the
+    // server from serving what it holds. A later append prunes again.
+  }
 }
 
 std::int64_t Journal::append(const std::string& user, const Notice& notice) {
@@ -85,9 +90,12 @@ std::size_t Journal::prune(Clock::time_point now) {
     std::lock_guard lock(prune_mutex_);
     last_prune_ = now;
   }
-  return store_.with_database([&](Database& db) {
-    db.prepare("DELETE FROM live_journal WHERE at < ?").bind(1, epoch_ms(now - keep_)).run();
-    return static_cast<std::size_t>(sqlite3_changes(db.handle()));
+  // In a transaction, so a connection opened while the data folder was read-only is renewed.
+  return store_.transaction([&] {
+    return store_.with_database([&](Database& db) {
+      db.prepare("DELETE FROM live_journal WHERE at < ?").bind(1, epoch_ms(now - keep_)).run();
+      return static_cast<std::size_t>(sqlite3_changes(db.handle()));
+    });
   });
 }
 

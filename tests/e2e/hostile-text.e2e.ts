@@ -4,12 +4,21 @@
 // and deep nesting (tests/hostile). The shell loads the client from a page server on its
 // development address, with a probe in front that defines the canary the hostile strings call
 // and walks every screen and drawer. Nothing may run, crash, overflow the window, or link
-// anywhere but http, https and mailto.
+// anywhere but http, https and mailto. The same walk then runs in Chromium, whose console shows
+// what the page policy refused.
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize, sep } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DIST_DIR, READY_TIMEOUT_MS, REPO_ROOT, startServer, type RunningServer } from './harness';
+import {
+  DIST_DIR,
+  READY_TIMEOUT_MS,
+  REPO_ROOT,
+  launchBrowser,
+  openApp,
+  startServer,
+  type RunningServer,
+} from './harness';
 import { DesktopSession, desktopBinary, requireDesktopBinary } from './desktop';
 import { listSessions, signInAsDeveloper } from './chats-support';
 import { startHostileStandIn, type HostileStandIn } from '../hostile/standIn';
@@ -110,6 +119,27 @@ function startPageServer(
     // Both loopbacks: "localhost" may be either.
     server.listen({ port: DEV_PORT, host: '::', ipv6Only: false }, () => done(server));
   });
+}
+
+/** What the probe saw on its walk: nothing ran, and every screen was drawn and fit the window. */
+function expectSoundWalk(reports: Report[], steps: Step[]): void {
+  expect(reports.filter((r) => r.canary).map((r) => r.canary)).toEqual([]);
+  const findings = reports
+    .filter((r) => r.step)
+    .map((r) => ({
+      step: r.step,
+      faults: [
+        ...(r.drawn ? [] : ['the app is no longer drawn']),
+        ...(r.failed ? [r.failed] : []),
+        ...(r.wide ?? []).map((w) => `wider than the window: ${w}`),
+        ...(r.containers ?? []).map((c) => `scrolls sideways: ${c}`),
+        ...(r.links ?? []).map((l) => `link: ${l.slice(0, 80)}`),
+        ...(r.handlers ?? []).map((h) => `inline handler: ${h}`),
+        ...(r.foreign ?? []).map((f) => `element: ${f}`),
+      ],
+    }));
+  expect(findings.filter((f) => f.faults.length > 0)).toEqual([]);
+  expect(findings.map((f) => f.step)).toEqual(steps.map((s) => s.name));
 }
 
 const present = existsSync(desktopBinary());
@@ -271,23 +301,7 @@ describe.skipIf(!present)('hostile text in the desktop shell', () => {
       reports.find((r) => r.done),
       context,
     ).toBeDefined();
-    expect(reports.filter((r) => r.canary).map((r) => r.canary)).toEqual([]);
-    const findings = reports
-      .filter((r) => r.step)
-      .map((r) => ({
-        step: r.step,
-        faults: [
-          ...(r.drawn ? [] : ['the app is no longer drawn']),
-          ...(r.failed ? [r.failed] : []),
-          ...(r.wide ?? []).map((w) => `wider than the window: ${w}`),
-          ...(r.containers ?? []).map((c) => `scrolls sideways: ${c}`),
-          ...(r.links ?? []).map((l) => `link: ${l.slice(0, 80)}`),
-          ...(r.handlers ?? []).map((h) => `inline handler: ${h}`),
-          ...(r.foreign ?? []).map((f) => `element: ${f}`),
-        ],
-      }));
-    expect(findings.filter((f) => f.faults.length > 0)).toEqual([]);
-    expect(findings.map((f) => f.step)).toEqual(steps.map((s) => s.name));
+    expectSoundWalk(reports, steps);
 
     // Every entry of the corpus was sent in at least one field.
     const shown = standIn.shown();
@@ -302,5 +316,30 @@ describe.skipIf(!present)('hostile text in the desktop shell', () => {
         )
         .join('\n'),
     );
+  }, 420_000);
+
+  it('the same walk in Chromium: nothing is refused by the page policy either', async () => {
+    reports.length = 0;
+    const browser = await launchBrowser();
+    try {
+      const { page } = await openApp(browser, {
+        server: standIn,
+        dist: { url: `http://localhost:${DEV_PORT}` },
+        locale: 'en',
+        waitFor: 'load',
+      });
+      const refusals: string[] = [];
+      page.on('console', (m) => {
+        if (m.text().includes('Content Security Policy')) refusals.push(m.text());
+      });
+      await expect
+        .poll(() => reports.some((r) => r.done), { timeout: READY_TIMEOUT_MS * 4 })
+        .toBe(true);
+      expectSoundWalk(reports, steps);
+      // React never made the hostile markup an element, so nothing was there to refuse.
+      expect(refusals).toEqual([]);
+    } finally {
+      await browser.close();
+    }
   }, 420_000);
 });

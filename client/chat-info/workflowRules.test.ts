@@ -151,6 +151,27 @@ describe('loading the draft', () => {
     expect(defaultRouteLine(draft, server.entryNodeKey, ctx())).toBe('Rex · Check');
   });
 
+  // Such a step came through whole, and the drawer drew its labels as page content.
+  it('keeps only the texts of a complete human step from a careless server', () => {
+    const server = {
+      workflowNodes: [
+        {
+          key: 'h',
+          type: 'HUMAN_GATE',
+          label: 'Sign',
+          targetUserIds: ['u_bo', { id: 'x' }],
+          targetLabels: ['Bo', { en: 'Zed' }, 3],
+          approvalTitle: 'Kept',
+        },
+      ],
+    } as SessionWorkflow;
+    expect(loadDraft(server, ctx()).nodes[0]).toMatchObject({
+      targetUserIds: ['u_bo'],
+      targetLabels: ['Bo'],
+      approvalTitle: 'Kept',
+    });
+  });
+
   it('a chat without teammates keeps AI steps unassigned, so the first blocks saving', () => {
     const draft = loadDraft(undefined, ctx({ agents: [] }));
     expect(draft.nodes[0].agentKey).toBeUndefined();

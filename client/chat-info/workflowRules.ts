@@ -179,13 +179,19 @@ export function starterWorkflow(ctx: WorkflowContext): WorkflowDraft {
 
 function nodeOf(raw: unknown): WorkflowNode {
   const n = asObject(raw);
-  return {
+  const node: WorkflowNode = {
     ...n,
     key: textOf(n.key),
     type: textOf(n.type) === 'HUMAN_GATE' ? 'HUMAN_GATE' : 'AI',
     label: textOf(n.label),
     description: textOf(n.description),
-  } as WorkflowNode;
+  };
+  // The members the drawer shows and edits hold texts, whatever the server kept.
+  if (n.agentKey !== undefined) node.agentKey = textOf(n.agentKey);
+  if (n.approvalTitle !== undefined) node.approvalTitle = textOf(n.approvalTitle);
+  if (n.targetUserIds !== undefined) node.targetUserIds = texts(n.targetUserIds);
+  if (n.targetLabels !== undefined) node.targetLabels = texts(n.targetLabels);
+  return node;
 }
 
 function edgeOf(raw: unknown): WorkflowEdge {

@@ -52,6 +52,24 @@ describe('companyProfileFromText', () => {
   });
 });
 
+// The goals drawer writes these members through its text formatting, which threw on an object.
+describe('owner, metric and due that are not texts are dropped', () => {
+  const stored = {
+    vision: 'v',
+    values: [],
+    priorities: [{ title: 'p', status: 'now', owner: { name: 'x' } }],
+    goals: [{ title: 'g', metric: [1], due: 5 }],
+  };
+  it.each([
+    ['when read', () => companyProfileFromText(JSON.stringify(stored))],
+    ['when saved', () => companyProfileForSaving(stored)],
+  ])('%s', (_when, profile) => {
+    const { priorities, goals } = profile()!;
+    expect(priorities).toEqual([{ id: 'p1', title: 'p', status: 'now' }]);
+    expect(goals).toEqual([{ id: 'g1', title: 'g' }]);
+  });
+});
+
 describe('defaultCompanyProfile', () => {
   it('uses the project profession summary as the vision', () => {
     expect(defaultCompanyProfile({ name: 'Marketing team' }).vision).toBe(

@@ -9,6 +9,23 @@ export const COMPANY_PROFILE_TAG = 'zarnu-company-profile';
 
 const PRIORITY_STATUSES: readonly PriorityStatus[] = ['now', 'next', 'later'];
 
+/** The optional text members of a stored entry: texts kept, anything else dropped. */
+function optionalTexts(entry: Record<string, unknown>, ...keys: string[]): Record<string, string> {
+  const kept: Record<string, string> = {};
+  for (const key of keys) {
+    const value = entry[key];
+    if (typeof value === 'string') kept[key] = value;
+  }
+  return kept;
+}
+
+/** A copy of a stored entry without those members when they are not texts. */
+function withoutNonTexts(entry: Record<string, unknown>, ...keys: string[]) {
+  const copy = { ...entry };
+  for (const key of keys) if (typeof copy[key] !== 'string') delete copy[key];
+  return copy;
+}
+
 function ownId(entry: Record<string, unknown>, prefix: string, n: number): string {
   return isEmpty(entry.id) ? `${prefix}${n}` : textOf(entry.id) || `${prefix}${n}`;
 }
@@ -34,11 +51,11 @@ export function companyProfileFromText(
       const status = PRIORITY_STATUSES.find((s) => s === entry.status);
       if (typeof entry.title !== 'string' || status === undefined) continue;
       priorities.push({
-        ...entry,
+        ...withoutNonTexts(entry, 'owner'),
         id: ownId(entry, 'p', priorities.length + 1),
         title: entry.title,
         status,
-      } as CompanyPriority);
+      });
     }
   }
   const goals: CompanyGoal[] = [];
@@ -47,10 +64,10 @@ export function companyProfileFromText(
       if (!isObject(entry)) return undefined;
       if (typeof entry.title !== 'string') continue;
       goals.push({
-        ...entry,
+        ...withoutNonTexts(entry, 'metric', 'due'),
         id: ownId(entry, 'g', goals.length + 1),
         title: entry.title,
-      } as CompanyGoal);
+      });
     }
   }
   return {
@@ -110,25 +127,22 @@ export function companyProfileForSaving(profile: unknown): CompanyProfile {
     if (!isObject(entry) || typeof entry.title !== 'string' || entry.title.trim() === '') continue;
     const status: PriorityStatus =
       entry.status === 'now' || entry.status === 'later' ? entry.status : 'next';
-    const kept: CompanyPriority = {
+    priorities.push({
       id: ownId(entry, 'p', priorities.length + 1),
       title: entry.title.trim(),
       status,
-    };
-    if (entry.owner !== undefined) kept.owner = entry.owner as string;
-    priorities.push(kept);
+      ...optionalTexts(entry, 'owner'),
+    });
   }
 
   const goals: CompanyGoal[] = [];
   for (const entry of Array.isArray(p.goals) ? p.goals : []) {
     if (!isObject(entry) || typeof entry.title !== 'string' || entry.title.trim() === '') continue;
-    const kept: CompanyGoal = {
+    goals.push({
       id: ownId(entry, 'g', goals.length + 1),
       title: entry.title.trim(),
-    };
-    if (entry.metric !== undefined) kept.metric = entry.metric as string;
-    if (entry.due !== undefined) kept.due = entry.due as string;
-    goals.push(kept);
+      ...optionalTexts(entry, 'metric', 'due'),
+    });
   }
 
   return {

@@ -13,6 +13,8 @@ describe('errors after a fixed text are written as kind and message', () => {
     [new TypeError('Failed to fetch'), 'TypeError: Failed to fetch'],
     [{ name: 'ApiRequestError', message: 'boom' }, 'ApiRequestError: boom'],
     ['plain', 'Error: plain'],
+    [Object.create(null) as object, 'Error: unknown error'],
+    [{ toString: null }, 'Error: unknown error'],
   ])('%s', (error, text) => {
     expect(errorText(error)).toBe(text);
   });

@@ -7,5 +7,10 @@ export function errorText(error: unknown): string {
     if (typeof message === 'string')
       return `${typeof name === 'string' && name ? name : 'Error'}: ${message}`;
   }
-  return `Error: ${String(error)}`;
+  try {
+    return `Error: ${String(error)}`;
+  } catch {
+    // An object without a usable toString (Object.create(null), a server body's "toString").
+    return 'Error: unknown error';
+  }
 }

@@ -87,6 +87,17 @@ describe('isLocalBackend and artifactDownloadUrl', () => {
       'https://ws.example.org/workspace/artifacts/a%2Fb%20c/download',
     );
   });
+
+  // A lone surrogate made encodeURIComponent throw, and the whole outputs list with it.
+  it.each([
+    ['x\ud800', 'x%EF%BF%BD'],
+    ['\udc00y', '%EF%BF%BDy'],
+    ['\ud83d\ude00', '%F0%9F%98%80'],
+  ])('encodes the broken id %j without throwing', (id, segment) => {
+    expect(artifactDownloadUrl('https://ws.example.org', id)).toBe(
+      `https://ws.example.org/workspace/artifacts/${segment}/download`,
+    );
+  });
 });
 
 describe('apiRequest headers and envelope', () => {

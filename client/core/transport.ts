@@ -78,9 +78,16 @@ export function isLocalBackend(address: string | null | undefined): boolean {
   }
 }
 
-/** Percent-encodes an id as one path segment ("/" included). */
+// Half of a surrogate pair without its other half: not text encodeURIComponent can encode.
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+
+/**
+ * Percent-encodes an id as one path segment ("/" included). A lone surrogate from a broken
+ * server id goes as U+FFFD, so the request fails on the server with a clear answer instead of
+ * throwing here.
+ */
 export function pathSegment(id: string | number | null | undefined): string {
-  return encodeURIComponent(String(id ?? ''));
+  return encodeURIComponent(String(id ?? '').replace(LONE_SURROGATE, '\ufffd'));
 }
 
 export function artifactDownloadUrl(address: string, artifactId: string): string {

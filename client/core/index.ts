@@ -89,6 +89,8 @@ export {
 } from './store';
 export type { AppStore, AppStoreActions, AppStoreState, CurrentSelection } from './store';
 export { bilingualText, isChineseText, localText } from './text';
+export { currentKeyPlatform, keyPlatformOf, modifierKeyName, shortcutText } from './keyNames';
+export type { KeyPlatform } from './keyNames';
 export { errorText } from './errorText';
 export type { Locale } from './text';
 export { clientMode, normalizeWebImUrl, webAuditLink, webImUrl } from './settings';

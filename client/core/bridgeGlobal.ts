@@ -16,6 +16,16 @@ export interface NotificationEvent {
   action: 'activated' | string;
 }
 
+/** How far one file of an `upload_drop` call with ids has got. */
+export interface UploadEvent {
+  id: string;
+  state: 'sending' | 'uploaded' | 'failed' | 'cancelled';
+  sent: number;
+  total: number;
+  /** The file's entry of the call's results, on the event that ends it. */
+  result?: unknown;
+}
+
 export interface ZarnuShellBridge {
   version: string;
   /** The server given with --backend, if any. */
@@ -28,6 +38,8 @@ export interface ZarnuShellBridge {
   /** Shells before desktop notifications lack these two. */
   notify?(notification: ShellNotification): Promise<unknown>;
   onNotification?(handler: (e: NotificationEvent) => void): () => void;
+  /** Shells before upload progress lack this. */
+  onUpload?(handler: (e: UploadEvent) => void): () => void;
 }
 
 declare global {

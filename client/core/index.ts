@@ -187,6 +187,7 @@ export { WorkspaceApi } from './operations/catalogue';
 
 // Native bridge
 export {
+  cancelUpload,
   captureScreenshot,
   invokeCommand,
   isDesktopRuntime,
@@ -197,10 +198,18 @@ export {
   pingBackend,
   setWindowTitle,
   subscribeFileDrops,
+  subscribeUploadProgress,
   toDroppedItem,
   uploadDroppedFiles,
+  uploadProgressAvailable,
 } from './nativeBridge';
-export type { PingResult, ScreenshotResult, UploadArgs, UploadResult } from './nativeBridge';
+export type {
+  PingResult,
+  ScreenshotResult,
+  UploadArgs,
+  UploadEvent,
+  UploadResult,
+} from './nativeBridge';
 export {
   desktopNotificationsAvailable,
   pageOutOfSight,

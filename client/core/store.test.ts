@@ -158,6 +158,17 @@ describe('actions', () => {
     expect(store.getState().items).toEqual([]);
   });
 
+  it('upload progress: the same figures again change nothing, null forgets the item', () => {
+    const store = newStore();
+    store.getState().setUploadProgress('a', { sent: 0, total: 100 });
+    const before = store.getState().uploadProgress;
+    store.getState().setUploadProgress('a', { sent: 0, total: 100 });
+    expect(store.getState().uploadProgress).toBe(before);
+    store.getState().setUploadProgress('b', { sent: 5, total: 10 });
+    store.getState().setUploadProgress('a', null);
+    expect(store.getState().uploadProgress).toEqual({ b: { sent: 5, total: 10 } });
+  });
+
   it('upsertTask replaces in place or puts a new task first', () => {
     const store = newStore();
     const task = (id: string, title: string) => ({ id, title }) as WorkspaceTask;

@@ -10,6 +10,7 @@ import type {
   BackendHealth,
   DroppedItem,
   ReplyQuote,
+  UploadProgress,
   WorkspaceTask,
 } from './records';
 
@@ -37,6 +38,9 @@ export interface AppStoreState {
   replies: ActivityReply[];
   outputs: ActivityOutput[];
   unseenActivityCount: number;
+  /** Progress of the tray items being uploaded natively, by item id; kept apart from `items`
+   * so that its several updates a second redraw only the progress they concern. */
+  uploadProgress: Readonly<Record<string, UploadProgress>>;
 }
 
 export interface AppStoreActions {
@@ -60,6 +64,8 @@ export interface AppStoreActions {
   patchReply(id: string, delta: string, streaming?: boolean): void;
   appendOutput(output: ActivityOutput): void;
   markActivitySeen(): void;
+  /** Sets an item's upload progress; null forgets it. */
+  setUploadProgress(id: string, progress: UploadProgress | null): void;
 }
 
 export type AppStore = AppStoreState & AppStoreActions;
@@ -120,6 +126,7 @@ export function initialAppState(): AppStoreState {
     replies: [],
     outputs: [],
     unseenActivityCount: 0,
+    uploadProgress: {},
   };
 }
 
@@ -158,8 +165,15 @@ export const appStoreCreator: StateCreator<AppStore> = (set) => ({
       if (!s.items.some((it) => it.id === id)) return {};
       return { items: s.items.map((it) => (it.id === id ? { ...it, ...patch, id } : it)) };
     }),
-  removeItem: (id) => set((s) => ({ items: s.items.filter((it) => it.id !== id) })),
-  clearItems: () => set({ items: [] }),
+  removeItem: (id) =>
+    set((s) => {
+      const items = s.items.filter((it) => it.id !== id);
+      if (!(id in s.uploadProgress)) return { items };
+      const uploadProgress = { ...s.uploadProgress };
+      delete uploadProgress[id];
+      return { items, uploadProgress };
+    }),
+  clearItems: () => set({ items: [], uploadProgress: {} }),
   setTasks: (tasks) => set({ tasks }),
   upsertTask: (task) =>
     set((s) =>
@@ -190,6 +204,18 @@ export const appStoreCreator: StateCreator<AppStore> = (set) => ({
       unseenActivityCount: s.activityOpen ? 0 : s.unseenActivityCount + 1,
     })),
   markActivitySeen: () => set({ unseenActivityCount: 0 }),
+  setUploadProgress: (id, progress) =>
+    set((s) => {
+      if (progress === null) {
+        if (!(id in s.uploadProgress)) return {};
+        const rest = { ...s.uploadProgress };
+        delete rest[id];
+        return { uploadProgress: rest };
+      }
+      const known = s.uploadProgress[id];
+      if (known && known.sent === progress.sent && known.total === progress.total) return {};
+      return { uploadProgress: { ...s.uploadProgress, [id]: progress } };
+    }),
 });
 
 /** The one app-wide store. Views select single fields: `useAppStore((s) => s.locale)`. */

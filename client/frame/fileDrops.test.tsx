@@ -66,6 +66,7 @@ describe('files dropped on the window', () => {
       'http://127.0.0.1:8080',
       's1',
       'p1',
+      undefined,
     ]);
     await act(async () =>
       uploads[0].settle([result('a.png', 'image/png'), result('b.pdf', 'application/pdf')]),
@@ -82,7 +83,13 @@ describe('files dropped on the window', () => {
     // A new chat renews the subscription, so the next drop carries it.
     await act(async () => useAppStore.getState().setCurrent({ sessionId: null }));
     act(() => dropHandler?.(['/home/u/c.txt']));
-    expect(uploads[1].args).toEqual([['/home/u/c.txt'], 'http://127.0.0.1:8080', null, 'p1']);
+    expect(uploads[1].args).toEqual([
+      ['/home/u/c.txt'],
+      'http://127.0.0.1:8080',
+      null,
+      'p1',
+      undefined,
+    ]);
     await act(async () => uploads[1].settle([result('c.txt', 'text/plain')]));
     expect(useAppStore.getState().items[0].sessionId).toBeUndefined();
     view.unmount();

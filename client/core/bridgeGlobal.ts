@@ -38,8 +38,10 @@ export interface ZarnuShellBridge {
   /** Shells before desktop notifications lack these two. */
   notify?(notification: ShellNotification): Promise<unknown>;
   onNotification?(handler: (e: NotificationEvent) => void): () => void;
-  /** Shells before upload progress lack this. */
+  /** Shells before upload progress, the tray's attention state and spelling lack these. */
   onUpload?(handler: (e: UploadEvent) => void): () => void;
+  setUnread?(unread: boolean): Promise<unknown>;
+  setLocale?(locale: string): Promise<unknown>;
 }
 
 declare global {

@@ -211,6 +211,13 @@ export type {
   UploadResult,
 } from './nativeBridge';
 export {
+  autostartAvailable,
+  readAutostart,
+  setUnread,
+  tellShellLocale,
+  writeAutostart,
+} from './shellWindow';
+export {
   desktopNotificationsAvailable,
   pageOutOfSight,
   showDesktopNotification,

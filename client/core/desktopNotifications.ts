@@ -1,10 +1,11 @@
 // Desktop notifications for things that wait on the user while they look elsewhere. In the
 // desktop shell the shell shows them (only while its window is hidden or unfocused); in a
 // browser the web Notification API does, when the user has already allowed it. The client
-// never asks for the permission itself.
+// never asks for the permission itself. The user's switch in the settings silences them all.
 import './bridgeGlobal';
 import type { NotificationEvent, ShellNotification } from './bridgeGlobal';
 import { isDesktopRuntime } from './nativeBridge';
+import { useAppStore } from './store';
 
 export type { NotificationEvent, ShellNotification } from './bridgeGlobal';
 
@@ -38,6 +39,7 @@ export async function showDesktopNotification(
   notification: ShellNotification,
   onActivated: () => void,
 ): Promise<boolean> {
+  if (!useAppStore.getState().notificationsEnabled) return false;
   const bridge = shellBridge();
   if (bridge) {
     if (typeof bridge.notify !== 'function') return false;

@@ -105,6 +105,24 @@ describe('store creation', () => {
     });
     expect(store.getState().backend.url).toBe(buildConfig.apiBase);
   });
+
+  it('keeps the notification switch and the muted chats; a damaged list counts as none', () => {
+    expect(newStore().getState()).toMatchObject({ notificationsEnabled: true, mutedChats: [] });
+    const store = newStore();
+    store.getState().setNotificationsEnabled(false);
+    store.getState().setChatMuted('c1', true);
+    store.getState().setChatMuted('c2', true);
+    store.getState().setChatMuted('c1', true);
+    store.getState().setChatMuted('c2', false);
+    expect(newStore().getState()).toMatchObject({
+      notificationsEnabled: false,
+      mutedChats: ['c1'],
+    });
+    localStorage.setItem('zarnu.notifications.muted', '{"c1":true');
+    expect(newStore().getState().mutedChats).toEqual([]);
+    localStorage.setItem('zarnu.notifications.muted', '["c3", 4, ""]');
+    expect(newStore().getState().mutedChats).toEqual(['c3']);
+  });
 });
 
 describe('actions', () => {

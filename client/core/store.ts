@@ -41,6 +41,10 @@ export interface AppStoreState {
   /** Progress of the tray items being uploaded natively, by item id; kept apart from `items`
    * so that its several updates a second redraw only the progress they concern. */
   uploadProgress: Readonly<Record<string, UploadProgress>>;
+  /** Desktop notifications on or off. Persisted under "zarnu.notifications.enabled". */
+  notificationsEnabled: boolean;
+  /** Chats whose replies notify nobody. Persisted under "zarnu.notifications.muted". */
+  mutedChats: readonly string[];
 }
 
 export interface AppStoreActions {
@@ -66,6 +70,8 @@ export interface AppStoreActions {
   markActivitySeen(): void;
   /** Sets an item's upload progress; null forgets it. */
   setUploadProgress(id: string, progress: UploadProgress | null): void;
+  setNotificationsEnabled(enabled: boolean): void;
+  setChatMuted(chatId: string, muted: boolean): void;
 }
 
 export type AppStore = AppStoreState & AppStoreActions;
@@ -106,6 +112,20 @@ export function initialLocale(): Locale {
   return readStored(StorageKeys.locale) === 'zh' ? 'zh' : 'en';
 }
 
+function initialNotificationsEnabled(): boolean {
+  return readStored(StorageKeys.notificationsEnabled) !== 'false';
+}
+
+/** The stored list of muted chats; anything but a list of texts counts as none. */
+function initialMutedChats(): string[] {
+  try {
+    const stored: unknown = JSON.parse(readStored(StorageKeys.mutedChats) ?? '[]');
+    return Array.isArray(stored) ? stored.filter((id) => typeof id === 'string' && id !== '') : [];
+  } catch {
+    return [];
+  }
+}
+
 export function initialAppState(): AppStoreState {
   const backendUrl = initialBackendUrl();
   return {
@@ -127,6 +147,8 @@ export function initialAppState(): AppStoreState {
     outputs: [],
     unseenActivityCount: 0,
     uploadProgress: {},
+    notificationsEnabled: initialNotificationsEnabled(),
+    mutedChats: initialMutedChats(),
   };
 }
 
@@ -215,6 +237,19 @@ export const appStoreCreator: StateCreator<AppStore> = (set) => ({
       const known = s.uploadProgress[id];
       if (known && known.sent === progress.sent && known.total === progress.total) return {};
       return { uploadProgress: { ...s.uploadProgress, [id]: progress } };
+    }),
+  setNotificationsEnabled: (enabled) => {
+    writeStored(StorageKeys.notificationsEnabled, String(enabled));
+    set({ notificationsEnabled: enabled });
+  },
+  setChatMuted: (chatId, muted) =>
+    set((s) => {
+      if (s.mutedChats.includes(chatId) === muted) return {};
+      const mutedChats = muted
+        ? [...s.mutedChats, chatId]
+        : s.mutedChats.filter((id) => id !== chatId);
+      writeStored(StorageKeys.mutedChats, JSON.stringify(mutedChats));
+      return { mutedChats };
     }),
 });
 

@@ -4,13 +4,17 @@ import {
   desktopNotificationsAvailable,
   navigate,
   paths,
+  pollClock,
   setUnread,
   showDesktopNotification,
   subscribeNotificationActivations,
   useAppStore,
 } from '../core';
 import { chatOfNotice } from './replyRules';
-import { watchChatNews } from './watchChatNews';
+import { chatOfKey, watchChatNews } from './watchChatNews';
+
+/** How often the chats on screen are read while the window is hidden (their polls pause then). */
+const HIDDEN_READ_MS = 10_000;
 
 function openChat(chatId: string, projectId: string | null): void {
   const { setCurrent } = useAppStore.getState();
@@ -42,6 +46,19 @@ export function useReplyAlerts(): void {
       const chatId = chatOfNotice(id);
       if (chatId) watch.open(chatId);
     });
+    // A hidden page's polls pause; the chats it shows are read on, for their news.
+    const hiddenReads = pollClock.every(
+      () => {
+        const { backendUrl, notificationsEnabled } = useAppStore.getState();
+        if (document.visibilityState !== 'hidden' || !notificationsEnabled) return;
+        void cache.refetchQueries({
+          type: 'active',
+          predicate: (query) => chatOfKey(query.queryKey, backendUrl) !== null,
+        });
+      },
+      HIDDEN_READ_MS,
+      { whileHidden: true },
+    );
     const onLook = () => {
       if (document.visibilityState === 'visible' && document.hasFocus()) watch.looked();
     };
@@ -49,6 +66,7 @@ export function useReplyAlerts(): void {
     document.addEventListener('visibilitychange', onLook);
     return () => {
       watch.stop();
+      pollClock.stop(hiddenReads);
       stopActivations();
       window.removeEventListener('focus', onLook);
       document.removeEventListener('visibilitychange', onLook);

@@ -30,6 +30,14 @@ export interface ChatNewsWatch {
   stop(): void;
 }
 
+/** The chat the key reads the messages or tasks of, on the given server; null for other keys. */
+export function chatOfKey(key: readonly unknown[], url: string): string | null {
+  const [family, keyUrl, chatId, ...rest] = key;
+  if (family !== 'session-detail' && family !== 'session-tasks') return null;
+  if (rest.length > 0 || keyUrl !== url || typeof chatId !== 'string' || chatId === '') return null;
+  return chatId;
+}
+
 function isList<T>(value: unknown): value is T[] {
   return Array.isArray(value);
 }
@@ -71,10 +79,9 @@ export function watchChatNews(cache: QueryClient, deps: ChatNewsDeps): ChatNewsW
 
   const unsubscribe = cache.getQueryCache().subscribe((event) => {
     if (event.type !== 'updated' || event.action.type !== 'success') return;
-    const [family, url, chatId, ...rest] = event.query.queryKey as unknown[];
-    if (rest.length > 0 || url !== deps.backendUrl() || typeof chatId !== 'string' || !chatId) {
-      return;
-    }
+    const chatId = chatOfKey(event.query.queryKey, deps.backendUrl());
+    if (!chatId) return;
+    const family = event.query.queryKey[0];
     const data: unknown = event.query.state.data;
     const chat = known.get(chatId) ?? {};
     if (family === 'session-detail' && isDetail(data)) {

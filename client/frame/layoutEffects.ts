@@ -19,12 +19,7 @@ import {
   type WarmUpContext,
 } from '../core';
 import { windowTitleFor } from './navigation';
-import {
-  applyUploadEvent,
-  uploadNativeDrop,
-  type NativeDropDeps,
-  type UploadingItems,
-} from './nativeDrop';
+import type { NativeDropDeps, UploadingItems } from './nativeDrop';
 import { useRegistry } from './registry';
 import { FOCUS_EVENT_DELAY_MS, isKeyboardNavKey, shortcutFor } from './shortcuts';
 
@@ -162,6 +157,9 @@ export function useHealthPoll(): void {
   }, [backendUrl]);
 }
 
+// Loaded with the first drop or progress report: most sessions never drop a file.
+const nativeDrop = () => import('./nativeDrop');
+
 const uploadingItems: UploadingItems = {
   item: (id) => useAppStore.getState().items.find((it) => it.id === id),
   updateItem: (id, patch) => useAppStore.getState().updateItem(id, patch),
@@ -196,13 +194,20 @@ export function useFileDrops(): void {
   const queryCache = useQueryClient();
 
   // Progress reports name their item; they are followed for as long as the layout is shown.
-  useEffect(() => subscribeUploadProgress((event) => applyUploadEvent(event, uploadingItems)), []);
+  useEffect(
+    () =>
+      subscribeUploadProgress((event) => {
+        void nativeDrop().then((m) => m.applyUploadEvent(event, uploadingItems));
+      }),
+    [],
+  );
 
   useEffect(() => {
     let live = true;
     let unsubscribe: (() => void) | null = null;
     const onDrop = (paths: string[]) => {
-      void uploadNativeDrop(paths, nativeDropDeps(queryCache, backendUrl, projectId, sessionId));
+      const deps = nativeDropDeps(queryCache, backendUrl, projectId, sessionId);
+      void nativeDrop().then((m) => m.uploadNativeDrop(paths, deps));
     };
     subscribeFileDrops(onDrop).then(
       (stop) => {

@@ -210,13 +210,8 @@ export type {
   UploadEvent,
   UploadResult,
 } from './nativeBridge';
-export {
-  autostartAvailable,
-  readAutostart,
-  setUnread,
-  tellShellLocale,
-  writeAutostart,
-} from './shellWindow';
+export { tellShellLocale } from './shellWindow';
+export { autostartAvailable, readAutostart, setUnread, writeAutostart } from './desktopHabits';
 export {
   desktopNotificationsAvailable,
   pageOutOfSight,

@@ -73,6 +73,11 @@ export function isDesktopRuntime(): boolean {
   return desktopRuntime;
 }
 
+/** The desktop shell's bridge, when the page runs in the shell. */
+export function desktopBridge(): ZarnuShellBridge | undefined {
+  return isDesktopRuntime() ? shellBridge() : undefined;
+}
+
 export async function invokeCommand<T = unknown>(name: string, args: object = {}): Promise<T> {
   const bridge = shellBridge();
   if (!desktopRuntime || !bridge) {

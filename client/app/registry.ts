@@ -24,6 +24,7 @@ import { framePieces } from '../frame';
 import { goalsFeature } from '../goals/feature';
 import { meFeature } from '../me/feature';
 import { memoryOutputsFeature } from '../memory-outputs/feature';
+import { notificationsFeature } from '../notifications/feature';
 import { schedulesFeature } from '../schedules/feature';
 import { teamFeature } from '../team/feature';
 
@@ -40,6 +41,7 @@ export const FEATURES = [
   connectorsFeature,
   schedulesFeature,
   goalsFeature,
+  notificationsFeature,
 ] as const;
 
 // Compile-time checks: every route has a view, every drawer a body, every tab an entry.

@@ -12,6 +12,8 @@ export function ChatHeader({ title, sessionId, agentCount }: Props) {
   const locale = useAppStore((s) => s.locale);
   const storeTasks = useAppStore((s) => s.tasks);
   const setMobileSidebarOpen = useAppStore((s) => s.setMobileSidebarOpen);
+  const muted = useAppStore((s) => !!sessionId && s.mutedChats.includes(sessionId));
+  const setChatMuted = useAppStore((s) => s.setChatMuted);
   const presence = presenceLine(storeTasks, agentCount);
   const openInfo = () => {
     if (sessionId) navigate(paths['session-info'](sessionId));
@@ -84,6 +86,23 @@ export function ChatHeader({ title, sessionId, agentCount }: Props) {
           </span>
         </span>
       </button>
+      {sessionId && (
+        <button
+          type="button"
+          className="zc-header-info"
+          aria-pressed={muted}
+          onClick={() => setChatMuted(sessionId, !muted)}
+          aria-label={localText('Mute notifications', '消息免打扰', locale)}
+          title={
+            muted
+              ? localText('Notifications muted for this chat', '此会话已免打扰', locale)
+              : localText('Mute notifications for this chat', '此会话消息免打扰', locale)
+          }
+          data-testid="native-chat-mute"
+        >
+          {muted ? '🔕' : '🔔'}
+        </button>
+      )}
       <button
         type="button"
         className="zc-header-info"

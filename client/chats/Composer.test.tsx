@@ -194,7 +194,7 @@ describe('composer', () => {
     useAppStore.setState({ items: [item('a', 's1', 'f1')] });
     await renderComposer();
     expect(screen.getByTestId('native-composer-attachment-hint').textContent).toBe(
-      '⌘+Enter to hand off 1 item',
+      'Ctrl+Enter to hand off 1 item',
     );
     act(() => useAppStore.getState().setCurrent({ sessionId: 's2' }));
     expect(useAppStore.getState().items).toEqual([]);

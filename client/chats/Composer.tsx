@@ -1,6 +1,14 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { announce, cacheFamily, cacheKeys, errorText, localText, useAppStore } from '../core';
+import {
+  announce,
+  cacheFamily,
+  cacheKeys,
+  errorText,
+  localText,
+  shortcutText,
+  useAppStore,
+} from '../core';
 import type { SessionAgent } from '../core';
 import { useToast } from '../ui';
 import {
@@ -230,6 +238,7 @@ export function Composer() {
   };
 
   const hintId = 'zc-composer-hint';
+  const sendKeys = shortcutText('Enter');
   const n = scoped.length;
   const hint = touch
     ? localText(
@@ -238,8 +247,8 @@ export function Composer() {
         locale,
       )
     : localText(
-        pluralCount(n, '⌘+Enter to hand off {n} item', '⌘+Enter to hand off {n} items'),
-        `按 ⌘+Enter 把 ${n} 个物件交给 AI`,
+        pluralCount(n, `${sendKeys} to hand off {n} item`, `${sendKeys} to hand off {n} items`),
+        `按 ${sendKeys} 把 ${n} 个物件交给 AI`,
         locale,
       );
   const sendLabel = sending
@@ -285,8 +294,8 @@ export function Composer() {
                     locale,
                   )
                 : localText(
-                    'Say something, or ⌘+Enter to hand off what you dropped…',
-                    '说一句话,或直接 ⌘+Enter 把已扔的东西交给 AI…',
+                    `Say something, or ${sendKeys} to hand off what you dropped…`,
+                    `说一句话,或直接 ${sendKeys} 把已扔的东西交给 AI…`,
                     locale,
                   )
             }

@@ -6,6 +6,7 @@ import { MessageEntry } from './MessageEntry';
 import { MessageMenu, type ChatContext, type MenuAnchor } from './MessageMenu';
 import { quoteOf, taskDigest } from './conversationRules';
 import { useAgentBoard, useSessionDetail, useSessionTasks } from './queries';
+import { useKeepAtBottom } from './useKeepAtBottom';
 import './ConversationView.css';
 
 const noTasks: WorkspaceTask[] = [];
@@ -40,6 +41,7 @@ export function ConversationView() {
   const firstLoad = !currentSessionId || (detail.isPending && !detail.data);
 
   const logRef = useRef<HTMLDivElement>(null);
+  useKeepAtBottom(logRef);
   const count = messages?.length ?? 0;
   useEffect(() => {
     const log = logRef.current;

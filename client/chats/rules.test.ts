@@ -15,7 +15,7 @@ import {
   buildQuickMessage,
   trayHasOtherChatItems,
 } from './composerRules';
-import { classifyLinkOrNote, sizeText } from './trayRules';
+import { classifyLinkOrNote, sizeText, uploadProgressText } from './trayRules';
 
 const direct = (id: string, name = ''): ChatSessionLike => ({
   id,
@@ -253,6 +253,19 @@ describe('tray rules', () => {
     [5 * 1024 * 1024, '5.0 MB'],
   ])('size %s is %j', (size, text) => {
     expect(sizeText(size)).toBe(text);
+  });
+
+  it.each([
+    [0, 0, 'en', null],
+    [5, 0, 'en', null],
+    [0, 2048, 'en', { text: '0 B of 2.0 KB', percent: 0 }],
+    [12 * 2 ** 20, 2 * 2 ** 30, 'en', { text: '12.0 MB of 2.0 GB', percent: 0 }],
+    [3 * 2 ** 30, 4 * 2 ** 30, 'zh', { text: '3.0 GB / 4.0 GB', percent: 75 }],
+    // The shell's figures never show more than the whole, nor less than nothing.
+    [9000, 4096, 'en', { text: '4.0 KB of 4.0 KB', percent: 100 }],
+    [-1, 4096, 'en', { text: '0 B of 4.0 KB', percent: 0 }],
+  ] as const)('progress %s of %s in %s', (sent, total, locale, expected) => {
+    expect(uploadProgressText(sent, total, locale)).toEqual(expected);
   });
 
   it.each([

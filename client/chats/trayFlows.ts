@@ -153,14 +153,28 @@ export async function captureScreenshotItem(deps: ScreenshotDeps): Promise<void>
     deps.invalidateArtifacts();
     deps.announce(pick(locale, 'Screenshot added', '截图已添加'));
   } catch (error) {
-    const message = messageOf(error, String(error));
+    const message = screenshotFailureText(messageOf(error, String(error)));
     if (/cancel/iu.test(message)) {
       deps.toast('info', pick(locale, 'Screenshot cancelled', '已取消截图'));
+    } else if (/no screenshot service/iu.test(message)) {
+      deps.toast(
+        'error',
+        pick(
+          locale,
+          'No screenshot service is available on this desktop.',
+          '这个桌面没有可用的截图服务。',
+        ),
+      );
     } else {
       deps.toast('error', pick(locale, `Screenshot failed: ${message}`, `截图失败: ${message}`));
     }
     if (itemId) deps.updateItem(itemId, { status: 'failed', error: message });
   }
+}
+
+/** The shell's failure without its step name, which "Screenshot failed:" already says. */
+function screenshotFailureText(message: string): string {
+  return message.replace(/^screenshot:\s*/u, '') || message;
 }
 
 export function addLinkOrNote(

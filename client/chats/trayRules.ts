@@ -7,6 +7,28 @@ export function sizeText(size: number | null | undefined): string {
   return `${(size / (1024 * 1024)).toFixed(1)} MB`;
 }
 
+const GB = 1024 * 1024 * 1024;
+
+/** Sizes in an upload's progress: the tray's size text, with gigabytes for the largest files. */
+export function progressSizeText(size: number): string {
+  return size >= GB ? `${(size / GB).toFixed(1)} GB` : sizeText(size);
+}
+
+/** "12.0 MB of 2.0 GB", and the share sent as a whole percentage; null before the file starts. */
+export function uploadProgressText(
+  sent: number,
+  total: number,
+  locale: 'en' | 'zh',
+): { text: string; percent: number } | null {
+  if (!(total > 0)) return null;
+  const done = Math.min(Math.max(sent, 0), total);
+  const text =
+    locale === 'zh'
+      ? `${progressSizeText(done)} / ${progressSizeText(total)}`
+      : `${progressSizeText(done)} of ${progressSizeText(total)}`;
+  return { text, percent: Math.floor((done / total) * 100) };
+}
+
 const kindIcons: Record<string, string> = {
   file: '📄',
   image: '🖼',

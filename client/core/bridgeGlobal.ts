@@ -16,6 +16,16 @@ export interface NotificationEvent {
   action: 'activated' | string;
 }
 
+/** How far one file of an `upload_drop` call with ids has got. */
+export interface UploadEvent {
+  id: string;
+  state: 'sending' | 'uploaded' | 'failed' | 'cancelled';
+  sent: number;
+  total: number;
+  /** The file's entry of the call's results, on the event that ends it. */
+  result?: unknown;
+}
+
 export interface ZarnuShellBridge {
   version: string;
   /** The server given with --backend, if any. */
@@ -28,6 +38,10 @@ export interface ZarnuShellBridge {
   /** Shells before desktop notifications lack these two. */
   notify?(notification: ShellNotification): Promise<unknown>;
   onNotification?(handler: (e: NotificationEvent) => void): () => void;
+  /** Shells before upload progress, the tray's attention state and spelling lack these. */
+  onUpload?(handler: (e: UploadEvent) => void): () => void;
+  setUnread?(unread: boolean): Promise<unknown>;
+  setLocale?(locale: string): Promise<unknown>;
 }
 
 declare global {

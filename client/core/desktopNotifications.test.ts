@@ -42,6 +42,17 @@ describe('desktop notifications in the shell', () => {
     expect(await m.showDesktopNotification(notice, vi.fn())).toBe(false);
   });
 
+  it('shows nothing while the user has turned notifications off', async () => {
+    const notify = vi.fn().mockResolvedValue({ shown: true });
+    const m = await load(shell({ notify }));
+    const { useAppStore } = await import('./store');
+    useAppStore.getState().setNotificationsEnabled(false);
+    expect(await m.showDesktopNotification(notice, vi.fn())).toBe(false);
+    useAppStore.getState().setNotificationsEnabled(true);
+    expect(await m.showDesktopNotification(notice, vi.fn())).toBe(true);
+    expect(notify).toHaveBeenCalledTimes(1);
+  });
+
   it('passes on activations only', async () => {
     let deliver: (e: { id: string; action: string }) => void = () => undefined;
     const unsubscribe = vi.fn();

@@ -1,16 +1,13 @@
 // Desktop notifications for things that wait on the user while they look elsewhere. In the
 // desktop shell the shell shows them (only while its window is hidden or unfocused); in a
 // browser the web Notification API does, when the user has already allowed it. The client
-// never asks for the permission itself.
+// never asks for the permission itself. The user's switch in the settings silences them all.
 import './bridgeGlobal';
 import type { NotificationEvent, ShellNotification } from './bridgeGlobal';
-import { isDesktopRuntime } from './nativeBridge';
+import { desktopBridge } from './nativeBridge';
+import { useAppStore } from './store';
 
 export type { NotificationEvent, ShellNotification } from './bridgeGlobal';
-
-function shellBridge() {
-  return isDesktopRuntime() && typeof window !== 'undefined' ? window.__ZARNU__ : undefined;
-}
 
 function browserNotificationsAllowed(): boolean {
   return typeof Notification !== 'undefined' && Notification.permission === 'granted';
@@ -18,7 +15,7 @@ function browserNotificationsAllowed(): boolean {
 
 /** Whether a notification shown now could reach the user at all. */
 export function desktopNotificationsAvailable(): boolean {
-  const bridge = shellBridge();
+  const bridge = desktopBridge();
   if (bridge) return typeof bridge.notify === 'function';
   return browserNotificationsAllowed();
 }
@@ -38,7 +35,8 @@ export async function showDesktopNotification(
   notification: ShellNotification,
   onActivated: () => void,
 ): Promise<boolean> {
-  const bridge = shellBridge();
+  if (!useAppStore.getState().notificationsEnabled) return false;
+  const bridge = desktopBridge();
   if (bridge) {
     if (typeof bridge.notify !== 'function') return false;
     try {
@@ -67,7 +65,7 @@ export async function showDesktopNotification(
 
 /** Calls the handler with the id of each notification the user activates in the shell. */
 export function subscribeNotificationActivations(handler: (id: string) => void): () => void {
-  const bridge = shellBridge();
+  const bridge = desktopBridge();
   if (!bridge || typeof bridge.onNotification !== 'function') return () => undefined;
   return bridge.onNotification((event: NotificationEvent) => {
     if (event.action === 'activated') handler(event.id);

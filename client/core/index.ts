@@ -89,6 +89,8 @@ export {
 } from './store';
 export type { AppStore, AppStoreActions, AppStoreState, CurrentSelection } from './store';
 export { bilingualText, isChineseText, localText } from './text';
+export { currentKeyPlatform, keyPlatformOf, modifierKeyName, shortcutText } from './keyNames';
+export type { KeyPlatform } from './keyNames';
 export { errorText } from './errorText';
 export type { Locale } from './text';
 export { clientMode, normalizeWebImUrl, webAuditLink, webImUrl } from './settings';
@@ -185,6 +187,7 @@ export { WorkspaceApi } from './operations/catalogue';
 
 // Native bridge
 export {
+  cancelUpload,
   captureScreenshot,
   invokeCommand,
   isDesktopRuntime,
@@ -195,10 +198,20 @@ export {
   pingBackend,
   setWindowTitle,
   subscribeFileDrops,
+  subscribeUploadProgress,
   toDroppedItem,
   uploadDroppedFiles,
+  uploadProgressAvailable,
 } from './nativeBridge';
-export type { PingResult, ScreenshotResult, UploadArgs, UploadResult } from './nativeBridge';
+export type {
+  PingResult,
+  ScreenshotResult,
+  UploadArgs,
+  UploadEvent,
+  UploadResult,
+} from './nativeBridge';
+export { tellShellLocale } from './shellWindow';
+export { autostartAvailable, readAutostart, setUnread, writeAutostart } from './desktopHabits';
 export {
   desktopNotificationsAvailable,
   pageOutOfSight,

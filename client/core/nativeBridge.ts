@@ -1,7 +1,7 @@
 // Every screen reaches native code through these operations; each has a browser fallback so the
 // same client runs unchanged outside the desktop shell.
 import './bridgeGlobal';
-import type { ZarnuShellBridge } from './bridgeGlobal';
+import type { UploadEvent, ZarnuShellBridge } from './bridgeGlobal';
 import type { DroppedItem } from './records';
 import { readAuthToken, readCsrfToken } from './transport';
 
@@ -18,6 +18,8 @@ export interface UploadArgs {
   projectId?: string | null;
   authToken?: string | null;
   csrfToken?: string | null;
+  /** One per path: each file then reports its progress and ends on its own (see UploadResult). */
+  ids?: string[];
 }
 
 export interface UploadResult {
@@ -27,7 +29,13 @@ export interface UploadResult {
   size: number;
   server_id: string | null;
   local_path: string;
+  /** With ids: the file's id, how it ended, and why when it did not upload. */
+  id?: string;
+  status?: 'uploaded' | 'failed' | 'cancelled';
+  error?: string;
 }
+
+export type { UploadEvent } from './bridgeGlobal';
 
 /** What `capture_screenshot` resolves with where capture exists. */
 export interface ScreenshotResult {
@@ -65,6 +73,11 @@ export function isDesktopRuntime(): boolean {
   return desktopRuntime;
 }
 
+/** The desktop shell's bridge, when the page runs in the shell. */
+export function desktopBridge(): ZarnuShellBridge | undefined {
+  return isDesktopRuntime() ? shellBridge() : undefined;
+}
+
 export async function invokeCommand<T = unknown>(name: string, args: object = {}): Promise<T> {
   const bridge = shellBridge();
   if (!desktopRuntime || !bridge) {
@@ -78,20 +91,27 @@ function fileNameOf(path: string): string {
   return cut >= 0 ? path.slice(cut + 1) : path;
 }
 
+/**
+ * Uploads dropped files natively. With `ids` (one per path, unique) each file ends on its own:
+ * its result says whether it was uploaded, failed or was cancelled, and its progress is told to
+ * `subscribeUploadProgress` while it is sent; only a missing project fails the whole call.
+ */
 export async function uploadDroppedFiles(
   paths: string[],
   backendUrl: string,
   sessionId: string | null | undefined,
   projectId: string | null | undefined,
+  ids?: string[],
 ): Promise<UploadResult[]> {
   if (!isDesktopRuntime()) {
-    return paths.map((path) => ({
+    return paths.map((path, index) => ({
       kind: 'file',
       name: fileNameOf(path),
       mime: 'application/octet-stream',
       size: 0,
       server_id: `local_${Date.now()}`,
       local_path: path,
+      ...(ids ? { id: ids[index], status: 'uploaded' as const } : {}),
     }));
   }
   const args: UploadArgs = {
@@ -102,7 +122,26 @@ export async function uploadDroppedFiles(
     authToken: readAuthToken(),
     csrfToken: readCsrfToken(),
   };
+  if (ids) args.ids = ids;
   return invokeCommand<UploadResult[]>('upload_drop', { args });
+}
+
+/** Whether the shell reports the progress of uploads and can cancel single files. */
+export function uploadProgressAvailable(): boolean {
+  return isDesktopRuntime() && typeof shellBridge()?.onUpload === 'function';
+}
+
+/** Calls the handler with the progress of each file of the uploads that carry ids. */
+export function subscribeUploadProgress(handler: (event: UploadEvent) => void): () => void {
+  const bridge = shellBridge();
+  if (!uploadProgressAvailable() || !bridge?.onUpload) return () => undefined;
+  return bridge.onUpload(handler);
+}
+
+/** Stops one file of an upload with ids; a file that has already ended keeps its outcome. */
+export async function cancelUpload(id: string): Promise<void> {
+  if (!uploadProgressAvailable()) return;
+  await invokeCommand('cancel_upload', { id });
 }
 
 export async function captureScreenshot(): Promise<ScreenshotResult> {
@@ -208,6 +247,9 @@ export const NativeBridge = {
   isDesktopRuntime,
   invokeCommand,
   uploadDroppedFiles,
+  uploadProgressAvailable,
+  subscribeUploadProgress,
+  cancelUpload,
   captureScreenshot,
   openExternal,
   setWindowTitle,

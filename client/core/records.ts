@@ -34,7 +34,7 @@ export interface ActivityOutput {
 }
 
 export type DroppedItemKind = 'file' | 'image' | 'url' | 'text' | 'voice' | 'screenshot';
-export type DroppedItemStatus = 'uploading' | 'uploaded' | 'failed';
+export type DroppedItemStatus = 'uploading' | 'uploaded' | 'failed' | 'cancelled';
 
 export interface DroppedItem {
   id: string;
@@ -48,6 +48,12 @@ export interface DroppedItem {
   uploadedAt: string;
   status: DroppedItemStatus;
   error?: string;
+}
+
+/** How far a file's native upload has got: bytes sent of its size (0 while unknown). */
+export interface UploadProgress {
+  sent: number;
+  total: number;
 }
 
 // ---- Workspace records ---------------------------------------------------------------------

@@ -60,4 +60,6 @@ export const StorageKeys = {
   webImUrl: 'zarnu.webImUrl',
   webUrl: 'zarnu.webUrl',
   composePrefill: 'zarnu.compose.prefill',
+  notificationsEnabled: 'zarnu.notifications.enabled',
+  mutedChats: 'zarnu.notifications.muted',
 } as const;

@@ -105,6 +105,24 @@ describe('store creation', () => {
     });
     expect(store.getState().backend.url).toBe(buildConfig.apiBase);
   });
+
+  it('keeps the notification switch and the muted chats; a damaged list counts as none', () => {
+    expect(newStore().getState()).toMatchObject({ notificationsEnabled: true, mutedChats: [] });
+    const store = newStore();
+    store.getState().setNotificationsEnabled(false);
+    store.getState().setChatMuted('c1', true);
+    store.getState().setChatMuted('c2', true);
+    store.getState().setChatMuted('c1', true);
+    store.getState().setChatMuted('c2', false);
+    expect(newStore().getState()).toMatchObject({
+      notificationsEnabled: false,
+      mutedChats: ['c1'],
+    });
+    localStorage.setItem('zarnu.notifications.muted', '{"c1":true');
+    expect(newStore().getState().mutedChats).toEqual([]);
+    localStorage.setItem('zarnu.notifications.muted', '["c3", 4, ""]');
+    expect(newStore().getState().mutedChats).toEqual(['c3']);
+  });
 });
 
 describe('actions', () => {
@@ -156,6 +174,17 @@ describe('actions', () => {
     expect(store.getState().items.map((i) => i.id)).toEqual(['a']);
     store.getState().clearItems();
     expect(store.getState().items).toEqual([]);
+  });
+
+  it('upload progress: the same figures again change nothing, null forgets the item', () => {
+    const store = newStore();
+    store.getState().setUploadProgress('a', { sent: 0, total: 100 });
+    const before = store.getState().uploadProgress;
+    store.getState().setUploadProgress('a', { sent: 0, total: 100 });
+    expect(store.getState().uploadProgress).toBe(before);
+    store.getState().setUploadProgress('b', { sent: 5, total: 10 });
+    store.getState().setUploadProgress('a', null);
+    expect(store.getState().uploadProgress).toEqual({ b: { sent: 5, total: 10 } });
   });
 
   it('upsertTask replaces in place or puts a new task first', () => {

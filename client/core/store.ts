@@ -10,6 +10,7 @@ import type {
   BackendHealth,
   DroppedItem,
   ReplyQuote,
+  UploadProgress,
   WorkspaceTask,
 } from './records';
 
@@ -37,6 +38,13 @@ export interface AppStoreState {
   replies: ActivityReply[];
   outputs: ActivityOutput[];
   unseenActivityCount: number;
+  /** Progress of the tray items being uploaded natively, by item id; kept apart from `items`
+   * so that its several updates a second redraw only the progress they concern. */
+  uploadProgress: Readonly<Record<string, UploadProgress>>;
+  /** Desktop notifications on or off. Persisted under "zarnu.notifications.enabled". */
+  notificationsEnabled: boolean;
+  /** Chats whose replies notify nobody. Persisted under "zarnu.notifications.muted". */
+  mutedChats: readonly string[];
 }
 
 export interface AppStoreActions {
@@ -60,6 +68,10 @@ export interface AppStoreActions {
   patchReply(id: string, delta: string, streaming?: boolean): void;
   appendOutput(output: ActivityOutput): void;
   markActivitySeen(): void;
+  /** Sets an item's upload progress; null forgets it. */
+  setUploadProgress(id: string, progress: UploadProgress | null): void;
+  setNotificationsEnabled(enabled: boolean): void;
+  setChatMuted(chatId: string, muted: boolean): void;
 }
 
 export type AppStore = AppStoreState & AppStoreActions;
@@ -100,6 +112,20 @@ export function initialLocale(): Locale {
   return readStored(StorageKeys.locale) === 'zh' ? 'zh' : 'en';
 }
 
+function initialNotificationsEnabled(): boolean {
+  return readStored(StorageKeys.notificationsEnabled) !== 'false';
+}
+
+/** The stored list of muted chats; anything but a list of texts counts as none. */
+function initialMutedChats(): string[] {
+  try {
+    const stored: unknown = JSON.parse(readStored(StorageKeys.mutedChats) ?? '[]');
+    return Array.isArray(stored) ? stored.filter((id) => typeof id === 'string' && id !== '') : [];
+  } catch {
+    return [];
+  }
+}
+
 export function initialAppState(): AppStoreState {
   const backendUrl = initialBackendUrl();
   return {
@@ -120,6 +146,9 @@ export function initialAppState(): AppStoreState {
     replies: [],
     outputs: [],
     unseenActivityCount: 0,
+    uploadProgress: {},
+    notificationsEnabled: initialNotificationsEnabled(),
+    mutedChats: initialMutedChats(),
   };
 }
 
@@ -158,8 +187,15 @@ export const appStoreCreator: StateCreator<AppStore> = (set) => ({
       if (!s.items.some((it) => it.id === id)) return {};
       return { items: s.items.map((it) => (it.id === id ? { ...it, ...patch, id } : it)) };
     }),
-  removeItem: (id) => set((s) => ({ items: s.items.filter((it) => it.id !== id) })),
-  clearItems: () => set({ items: [] }),
+  removeItem: (id) =>
+    set((s) => {
+      const items = s.items.filter((it) => it.id !== id);
+      if (!(id in s.uploadProgress)) return { items };
+      const uploadProgress = { ...s.uploadProgress };
+      delete uploadProgress[id];
+      return { items, uploadProgress };
+    }),
+  clearItems: () => set({ items: [], uploadProgress: {} }),
   setTasks: (tasks) => set({ tasks }),
   upsertTask: (task) =>
     set((s) =>
@@ -190,6 +226,31 @@ export const appStoreCreator: StateCreator<AppStore> = (set) => ({
       unseenActivityCount: s.activityOpen ? 0 : s.unseenActivityCount + 1,
     })),
   markActivitySeen: () => set({ unseenActivityCount: 0 }),
+  setUploadProgress: (id, progress) =>
+    set((s) => {
+      if (progress === null) {
+        if (!(id in s.uploadProgress)) return {};
+        const rest = { ...s.uploadProgress };
+        delete rest[id];
+        return { uploadProgress: rest };
+      }
+      const known = s.uploadProgress[id];
+      if (known && known.sent === progress.sent && known.total === progress.total) return {};
+      return { uploadProgress: { ...s.uploadProgress, [id]: progress } };
+    }),
+  setNotificationsEnabled: (enabled) => {
+    writeStored(StorageKeys.notificationsEnabled, String(enabled));
+    set({ notificationsEnabled: enabled });
+  },
+  setChatMuted: (chatId, muted) =>
+    set((s) => {
+      if (s.mutedChats.includes(chatId) === muted) return {};
+      const mutedChats = muted
+        ? [...s.mutedChats, chatId]
+        : s.mutedChats.filter((id) => id !== chatId);
+      writeStored(StorageKeys.mutedChats, JSON.stringify(mutedChats));
+      return { mutedChats };
+    }),
 });
 
 /** The one app-wide store. Views select single fields: `useAppStore((s) => s.locale)`. */

@@ -1,5 +1,6 @@
-import { describe, expect, it } from 'vitest';
-import { platformClasses } from './boot';
+import { describe, expect, it, vi } from 'vitest';
+import { useAppStore } from '../core';
+import { followLocaleInShell, platformClasses } from './boot';
 
 describe('platform classes on the root element', () => {
   it.each([
@@ -28,4 +29,16 @@ describe('platform classes on the root element', () => {
   ])('%s', (ua, classes) => {
     expect(platformClasses(ua)).toEqual(classes);
   });
+});
+
+it('tells the shell the language at start and on each change of it only', () => {
+  useAppStore.getState().setLocale('en');
+  const tell = vi.fn(async () => []);
+  const stop = followLocaleInShell(tell);
+  useAppStore.getState().setLocale('zh');
+  useAppStore.getState().setOpenDrawer('settings');
+  useAppStore.getState().setLocale('zh');
+  stop();
+  useAppStore.getState().setLocale('en');
+  expect(tell.mock.calls).toEqual([['en'], ['zh']]);
 });

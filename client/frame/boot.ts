@@ -1,5 +1,5 @@
 import type { QueryClient } from '@tanstack/react-query';
-import { applyTheme, createQueryCache, useAppStore } from '../core';
+import { applyTheme, createQueryCache, tellShellLocale, useAppStore, type Locale } from '../core';
 import { trackMotion } from '../ui';
 
 // Start-up work that must happen before any view is drawn: platform classes and
@@ -47,9 +47,22 @@ export function trackVisualViewport(root: HTMLElement, win: Window = window): ()
 }
 
 /**
+ * The desktop shell learns the user's language at start and on every change: it picks the
+ * spelling dictionaries of the composer and words its own notes by it.
+ */
+export function followLocaleInShell(
+  tell: (locale: Locale) => Promise<unknown> = tellShellLocale,
+): () => void {
+  void tell(useAppStore.getState().locale);
+  return useAppStore.subscribe((state, previous) => {
+    if (state.locale !== previous.locale) void tell(state.locale);
+  });
+}
+
+/**
  * Steps before the first view: platform classes and viewport size, whether repeating motion may
- * run, the store (created when the core module loads), the theme on the root element, and the
- * query cache.
+ * run, the store (created when the core module loads), the theme on the root element, the
+ * language told to the shell, and the query cache.
  */
 export function bootClient(): { queryCache: QueryClient } {
   const root = document.documentElement;
@@ -57,5 +70,6 @@ export function bootClient(): { queryCache: QueryClient } {
   trackVisualViewport(root);
   trackMotion(root);
   applyTheme(useAppStore.getState().theme, root);
+  followLocaleInShell();
   return { queryCache: createQueryCache() };
 }

@@ -6,6 +6,13 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { UploadResult } from '../core';
 
 let dropHandler: ((paths: string[]) => void) | null = null;
+
+/** A drop as the shell reports it; the upload code loads with the first drop. */
+async function dropFiles(paths: string[]) {
+  const before = uploads.length;
+  act(() => dropHandler?.(paths));
+  await vi.waitFor(() => expect(uploads.length).toBe(before + 1));
+}
 const uploads: { args: unknown[]; settle(results: UploadResult[] | Error): void }[] = [];
 
 vi.mock('../core', async (importOriginal) => {
@@ -60,12 +67,13 @@ describe('files dropped on the window', () => {
   it('uploads with the values current at the drop and puts each file into the tray', async () => {
     const { view, invalidated } = setup();
     await act(async () => {});
-    act(() => dropHandler?.(['/home/u/a.png', '/home/u/b.pdf']));
+    await dropFiles(['/home/u/a.png', '/home/u/b.pdf']);
     expect(uploads[0].args).toEqual([
       ['/home/u/a.png', '/home/u/b.pdf'],
       'http://127.0.0.1:8080',
       's1',
       'p1',
+      undefined,
     ]);
     await act(async () =>
       uploads[0].settle([result('a.png', 'image/png'), result('b.pdf', 'application/pdf')]),
@@ -81,8 +89,14 @@ describe('files dropped on the window', () => {
 
     // A new chat renews the subscription, so the next drop carries it.
     await act(async () => useAppStore.getState().setCurrent({ sessionId: null }));
-    act(() => dropHandler?.(['/home/u/c.txt']));
-    expect(uploads[1].args).toEqual([['/home/u/c.txt'], 'http://127.0.0.1:8080', null, 'p1']);
+    await dropFiles(['/home/u/c.txt']);
+    expect(uploads[1].args).toEqual([
+      ['/home/u/c.txt'],
+      'http://127.0.0.1:8080',
+      null,
+      'p1',
+      undefined,
+    ]);
     await act(async () => uploads[1].settle([result('c.txt', 'text/plain')]));
     expect(useAppStore.getState().items[0].sessionId).toBeUndefined();
     view.unmount();
@@ -92,7 +106,7 @@ describe('files dropped on the window', () => {
   it('leaves the tray alone when the upload fails', async () => {
     const { view, invalidated } = setup();
     await act(async () => {});
-    act(() => dropHandler?.(['/home/u/a.png']));
+    await dropFiles(['/home/u/a.png']);
     await act(async () => uploads[0].settle(new Error('upload failed: no project')));
     expect(useAppStore.getState().items).toEqual([]);
     expect(invalidated).not.toHaveBeenCalled();

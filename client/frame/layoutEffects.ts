@@ -1,22 +1,25 @@
 import { useCallback, useEffect, useRef } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
+import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import {
   AppEvents,
   cacheFamily,
   fireAppEvent,
   navigate,
   paths,
+  makeLocalId,
   pingBackend,
   pollClock,
   setWindowTitle,
   subscribeFileDrops,
-  toDroppedItem,
+  subscribeUploadProgress,
   uploadDroppedFiles,
+  uploadProgressAvailable,
   useAppStore,
   type TabId,
   type WarmUpContext,
 } from '../core';
 import { windowTitleFor } from './navigation';
+import type { NativeDropDeps, UploadingItems } from './nativeDrop';
 import { useRegistry } from './registry';
 import { FOCUS_EVENT_DELAY_MS, isKeyboardNavKey, shortcutFor } from './shortcuts';
 
@@ -154,32 +157,57 @@ export function useHealthPoll(): void {
   }, [backendUrl]);
 }
 
+// Loaded with the first drop or progress report: most sessions never drop a file.
+const nativeDrop = () => import('./nativeDrop');
+
+const uploadingItems: UploadingItems = {
+  item: (id) => useAppStore.getState().items.find((it) => it.id === id),
+  updateItem: (id, patch) => useAppStore.getState().updateItem(id, patch),
+  setUploadProgress: (id, progress) => useAppStore.getState().setUploadProgress(id, progress),
+};
+
+/** The store, the cache and the shell as a drop needs them, with the values of this moment. */
+function nativeDropDeps(
+  queryCache: QueryClient,
+  backendUrl: string,
+  projectId: string | null,
+  sessionId: string | null,
+): NativeDropDeps {
+  return {
+    ...uploadingItems,
+    sessionId,
+    projectId,
+    progress: uploadProgressAvailable(),
+    upload: (paths, ids) => uploadDroppedFiles(paths, backendUrl, sessionId, projectId, ids),
+    makeId: () => makeLocalId('it'),
+    now: () => new Date(),
+    addItem: (item) => useAppStore.getState().addItem(item),
+    invalidateArtifacts: () =>
+      void queryCache.invalidateQueries({ queryKey: cacheFamily('native-artifacts') }),
+  };
+}
+
 export function useFileDrops(): void {
   const backendUrl = useAppStore((s) => s.backendUrl);
   const projectId = useAppStore((s) => s.currentProjectId);
   const sessionId = useAppStore((s) => s.currentSessionId);
   const queryCache = useQueryClient();
 
+  // Progress reports name their item; they are followed for as long as the layout is shown.
+  useEffect(
+    () =>
+      subscribeUploadProgress((event) => {
+        void nativeDrop().then((m) => m.applyUploadEvent(event, uploadingItems));
+      }),
+    [],
+  );
+
   useEffect(() => {
     let live = true;
     let unsubscribe: (() => void) | null = null;
     const onDrop = (paths: string[]) => {
-      if (paths.length === 0) return;
-      uploadDroppedFiles(paths, backendUrl, sessionId, projectId).then(
-        (results) => {
-          const { addItem } = useAppStore.getState();
-          for (const result of results) {
-            const item = toDroppedItem(result);
-            if (sessionId) item.sessionId = sessionId;
-            else delete item.sessionId;
-            addItem(item);
-          }
-          void queryCache.invalidateQueries({ queryKey: cacheFamily('native-artifacts') });
-        },
-        () => {
-          // A drop that cannot be uploaded (no project yet, server down) leaves the tray as it was.
-        },
-      );
+      const deps = nativeDropDeps(queryCache, backendUrl, projectId, sessionId);
+      void nativeDrop().then((m) => m.uploadNativeDrop(paths, deps));
     };
     subscribeFileDrops(onDrop).then(
       (stop) => {

@@ -1,21 +1,22 @@
-import { useEffect } from 'react';
 import { localText, useAppStore, type SessionAgent } from '../core';
-import { targetGroupId } from './warmUp';
 import { resolveMember } from './memberProfile';
 import { MemberProfileView } from './MemberProfileView';
-import { useAgentBoard, useTeamHome } from './queries';
+import { useAgentBoard } from './queries';
 import './TeamPage.css';
 import './MemberPage.css';
 
 const noAgents: SessionAgent[] = [];
 
-/** The profile of one AI teammate ("/team/{memberId}"), read in the context of the current chat. */
+/**
+ * The profile of one AI teammate ("/team/{memberId}"), read in the context of the current chat.
+ * With no chat current (a reload on this page, say) it is the catalogue member alone: a chat
+ * is chosen by the user, never by this page.
+ */
 export function MemberPage({ memberId }: { memberId: string }) {
   const locale = useAppStore((s) => s.locale);
   const url = useAppStore((s) => s.backendUrl);
   const currentSessionId = useAppStore((s) => s.currentSessionId);
   const board = useAgentBoard(url, currentSessionId);
-  useCurrentChatFallback();
 
   const agents = board.data ?? noAgents;
   const resolved = resolveMember(memberId, agents, locale);
@@ -34,26 +35,4 @@ export function MemberPage({ memberId }: { memberId: string }) {
   }
   // Keyed by the profile, so the editors start afresh for another AI.
   return <MemberProfileView key={resolved.profile.id} resolved={resolved} />;
-}
-
-/**
- * Opened with no chat current (a reload on this page, say), the profile reads the chat the team
- * page would act on, as the chat list does when it opens with none.
- */
-function useCurrentChatFallback() {
-  const url = useAppStore((s) => s.backendUrl);
-  const currentSessionId = useAppStore((s) => s.currentSessionId);
-  const currentProjectId = useAppStore((s) => s.currentProjectId);
-  const setCurrent = useAppStore((s) => s.setCurrent);
-  const home = useTeamHome(url).data;
-  useEffect(() => {
-    if (currentSessionId || !home) return;
-    const id = targetGroupId(home, {
-      backendUrl: url,
-      projectId: currentProjectId,
-      sessionId: null,
-    });
-    const chat = home.sessions.find((s) => s.id === id);
-    if (chat) setCurrent({ projectId: chat.projectId, sessionId: chat.id });
-  }, [home, url, currentSessionId, currentProjectId, setCurrent]);
 }

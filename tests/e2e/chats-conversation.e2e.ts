@@ -125,7 +125,7 @@ describe('chats: the road of one message', () => {
       .poll(() => page.getByTestId('native-drop-status').allTextContents())
       .toEqual(['8 B ✓', '12 B ✓']);
     expect(await page.getByTestId('native-composer-attachment-hint').textContent()).toBe(
-      '⌘+Enter to hand off 2 items',
+      'Ctrl+Enter to hand off 2 items',
     );
 
     const created = page.waitForResponse(

@@ -142,6 +142,40 @@ describe('the frame against a local server', () => {
     }
   });
 
+  it('shows every tab label whole at the default and the smallest window, in both languages', async () => {
+    const { context, page } = await openApp(browser, { server, dist });
+    try {
+      // Each label's text against the room its tab gives it, with a tenth to spare: another
+      // engine (the desktop shell's WebKit) draws the same font a little wider.
+      const cut = () =>
+        page.evaluate(() =>
+          ['chats', 'team', 'discover', 'me'].flatMap((id) => {
+            const tab = document.querySelector(`[data-testid="native-nav-${id}"]`);
+            const label = [...(tab?.querySelectorAll('[aria-hidden="true"]') ?? [])].at(-1);
+            if (!tab || !label) return [`${id}: no label`];
+            const text = document.createRange();
+            text.selectNodeContents(label);
+            const needed = Math.ceil(text.getBoundingClientRect().width * 1.1);
+            const room = tab.clientWidth - 2 * parseFloat(getComputedStyle(tab).paddingLeft);
+            return needed > room ? [`${label.textContent} needs ${needed} of ${room}`] : [];
+          }),
+        );
+      for (const locale of ['en', 'zh']) {
+        for (const viewport of [
+          { width: 1100, height: 720 },
+          { width: 320, height: 560 },
+        ]) {
+          await page.setViewportSize(viewport);
+          await page.getByTestId('native-nav-discover').waitFor();
+          expect(await cut(), `${locale} ${viewport.width}×${viewport.height}`).toEqual([]);
+        }
+        if (locale === 'en') await page.getByTestId('native-titlebar-locale').click();
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
   it('opens drawers on any screen and closes them with Escape, the backdrop or ×', async () => {
     const { context, page } = await openApp(browser, { server, dist, route: 'me' });
     try {

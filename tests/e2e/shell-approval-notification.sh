@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Inside a private desktop session (tests/lib/x-session.sh): the real shell against a workspace
 # server, with a stand-in notification server on the session bus. Hides the window, says
-# "hidden" and waits for the caller to make the team ask for an approval; then expects the
-# desktop notification, activates it, and expects the window up on the approvals page.
+# "hidden" and waits for the caller to give the open chat's team some work; expects the chat's
+# desktop notification, activates it, and expects the window up on the chats. Then hides it
+# again, says "hidden again" and waits for the caller to make the team ask for an approval;
+# expects that notification, activates it, and expects the window up on the approvals page.
 #   shell-approval-notification.sh BINARY FAKE_NOTIFICATIONS BACKEND_URL
 set -euo pipefail
 binary=$1 notifier=$2 backend=$3
@@ -20,6 +22,7 @@ trap finish EXIT
 fail() {
   echo "FAIL: $*" >&2
   sed 's/^/  app: /' "$ZARNU_WORK/app.err" >&2 || true
+  sed 's/^/  notifications: /' "$ZARNU_WORK/notifications.out" >&2 || true
   exit 1
 }
 # wait_until SECONDS COMMAND...: polls a condition, so the waits follow what happens.
@@ -35,7 +38,13 @@ window_titled() { window=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1)
 map_state() { xwininfo -id "$window" | awk '/Map State:/ {print $3}'; }
 is_hidden() { [ "$(map_state)" = IsUnMapped ]; }
 is_shown() { [ "$(map_state)" = IsViewable ]; }
-notified() { grep -q '^notify' "$ZARNU_WORK/notifications.out"; }
+# notice_after LINE PATTERN: the first notification after line LINE whose title matches.
+notice_after() { tail -n +"$(($1 + 1))" "$ZARNU_WORK/notifications.out" | grep -m1 -P "^notify\t\d+\t[^\t]*\t$2"; }
+lines() { wc -l <"$ZARNU_WORK/notifications.out"; }
+activate() {
+  gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+    --method example.zarnu.TestNotifications.InvokeAction "$1" default >/dev/null
+}
 
 "$notifier" >"$ZARNU_WORK/notifications.out" 2>"$ZARNU_WORK/notifications.err" &
 server=$!
@@ -51,13 +60,24 @@ xdotool key super+shift+y
 wait_until 20 is_hidden || fail "the shortcut did not hide the window"
 echo hidden
 
-wait_until 120 notified || fail "no desktop notification arrived"
-line=$(grep -m1 '^notify' "$ZARNU_WORK/notifications.out")
+# A reply in the open chat: titled by who replied and the chat.
+wait_until 120 notice_after 0 '(?!Confirm before)[^\t]+ · ' >/dev/null || fail "no notification of the reply arrived"
+line=$(notice_after 0 '(?!Confirm before)[^\t]+ · ')
 echo "$line"
-id=$(cut -f2 <<<"$line")
+activate "$(cut -f2 <<<"$line")"
+wait_until 20 is_shown || fail "the window did not come back for the reply"
+wait_until 30 window_titled 'Zarnu · Chats' || fail "activating the reply's notification did not open the chats"
+echo "chats: shown"
 
-gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
-  --method example.zarnu.TestNotifications.InvokeAction "$id" default >/dev/null
+start=$(lines)
+xdotool key super+shift+y
+wait_until 20 is_hidden || fail "the shortcut did not hide the window again"
+echo "hidden again"
+
+wait_until 120 notice_after "$start" 'Confirm before' >/dev/null || fail "no notification of the approval arrived"
+line=$(notice_after "$start" 'Confirm before')
+echo "$line"
+activate "$(cut -f2 <<<"$line")"
 wait_until 30 window_titled 'Zarnu · Approvals' || fail "activating the notification did not open the approvals page"
 wait_until 20 is_shown || fail "the window did not come back"
 echo "approvals: shown"

@@ -49,8 +49,15 @@ describe('member profile: growth profile and skill contract', () => {
       /^Last skill sync: /,
     );
 
-    // After a reload the page reads them back from the chat memory.
+    // After a reload the page reads them back from the chat memory, once a chat is current
+    // again: the chat list picks the group chat, the profile never picks one itself.
     await page.reload();
+    await page.getByTestId('native-nav-chats').click();
+    await eventually(() => page.getByTestId('native-chat-title').textContent()).not.toBe(
+      'Zarnu workspace',
+    );
+    await page.evaluate(() => window.history.back());
+    await eventually(() => page.evaluate(() => window.location.hash)).toBe('#/team/risk');
     await eventually(() => page.getByTestId('member-growth-label').inputValue()).toBe(
       'Rex remembers how to work with me',
     );

@@ -16,6 +16,7 @@ const FEATURES = [
   'connectors',
   'schedules',
   'goals',
+  'ai-model',
 ];
 
 /** Allows only the given relative imports that leave the folder (`^\.\./…` against a regex). */

@@ -2,10 +2,12 @@ import { memo } from 'react';
 import type { ChatMessage, Locale } from '../core';
 import { localText } from '../core';
 import { senderInitial } from './conversationRules';
+import { FailedTaskRetry } from './FailedTaskRetry';
 import { InlineCard } from './InlineCard';
 import { messageTimeLabel } from './messageTime';
 import { sameMessage } from './sameMessage';
 import { useLongPress } from './useLongPress';
+import './MessageNotices.css';
 
 interface Props {
   message: ChatMessage;
@@ -20,7 +22,8 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
   const hold = useLongPress((x, y) => onOpenMenu(message, x, y, 'sheet'));
   return (
     <article
-      className={mine ? 'zc-msg zc-msg-user' : 'zc-msg zc-msg-ai'}
+      className={`zc-msg ${mine ? 'zc-msg-user' : 'zc-msg-ai'}${message.notice ? ` zc-msg-${message.notice}` : ''}`}
+      data-notice={message.notice}
       data-testid="native-chat-message"
       data-role={message.role}
       data-message-id={message.id}
@@ -45,6 +48,9 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
         <div className="zc-bubble">
           {message.text && <p className="zc-bubble-text">{message.text}</p>}
           {message.card && <InlineCard card={message.card} compact />}
+          {message.notice === 'failure' && message.card?.type === 'TASK' && (
+            <FailedTaskRetry taskId={message.card.taskId} />
+          )}
         </div>
       </div>
     </article>

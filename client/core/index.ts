@@ -181,6 +181,7 @@ export * from './operations/schedules';
 export * from './operations/approvals';
 export * from './operations/activity';
 export * from './operations/insights';
+export * from './operations/model';
 export { WorkspaceApi } from './operations/catalogue';
 
 // Native bridge

@@ -225,6 +225,8 @@ export type MessageRole = 'user' | 'assistant' | 'system';
 export interface ChatMessage {
   id: string;
   role: MessageRole;
+  /** A word from the system about the team's work: a task that failed, or a note on a reply. */
+  notice?: 'failure' | 'info';
   agentId?: string;
   text: string;
   createdAt: string;

@@ -12,6 +12,9 @@ version=$(dpkg-parsechangelog -S Version)
 deb=build/zarnu-desktop_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
 mkdir -p build
 rm -f "$deb"
+# Called directly, debian/rules builds one job at a time; dpkg-buildpackage would pass this.
+DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
+export DEB_BUILD_OPTIONS
 debian/rules clean >/dev/null
 debian/rules binary
 # The staging tree and the package build folder are build-time files: nothing stays behind.

@@ -174,6 +174,29 @@ describe("the system's word in the chat", () => {
     await poll();
     expect(screen.queryByTestId('native-chat-failure-retry')).toBeNull();
   });
+
+  it('marks a reply as still being written until a poll brings it whole', async () => {
+    const growing: ChatMessage = {
+      id: 'a9',
+      role: 'assistant',
+      agentId: 'Iris',
+      text: 'Launch plan: announce on',
+      createdAt: '2026-01-01T10:05:00.000Z',
+      streaming: true,
+    };
+    server.messages = [message(1), growing];
+    await renderView();
+    const reply = () => screen.getAllByTestId('native-chat-message')[1];
+    expect(reply().getAttribute('aria-busy')).toBe('true');
+    expect(reply().textContent).toContain('still writing…');
+
+    server.messages = [message(1), { ...growing, text: 'Launch plan: announce on Monday.' }];
+    delete server.messages[1].streaming;
+    await poll();
+    expect(reply().hasAttribute('aria-busy')).toBe(false);
+    expect(reply().textContent).not.toContain('still writing');
+    expect(reply().textContent).toContain('announce on Monday.');
+  });
 });
 
 describe('conversation view polling', () => {

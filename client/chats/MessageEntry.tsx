@@ -1,6 +1,7 @@
 import { memo } from 'react';
 import type { ChatMessage, Locale } from '../core';
 import { localText } from '../core';
+import { Pulse } from '../ui';
 import { senderInitial } from './conversationRules';
 import { FailedTaskRetry } from './FailedTaskRetry';
 import { InlineCard } from './InlineCard';
@@ -27,6 +28,8 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
       data-testid="native-chat-message"
       data-role={message.role}
       data-message-id={message.id}
+      data-streaming={message.streaming}
+      aria-busy={message.streaming}
       aria-label={`${sender} · ${time}`}
       onContextMenu={(e) => {
         e.preventDefault();
@@ -44,6 +47,11 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
         <div className="zc-msg-meta">
           {!mine && <strong className="zc-msg-sender">{sender}</strong>}
           <time dateTime={message.createdAt}>{time}</time>
+          {message.streaming && (
+            <Pulse className="zc-msg-writing">
+              {localText('still writing…', '仍在输入…', locale)}
+            </Pulse>
+          )}
         </div>
         <div className="zc-bubble">
           {message.text && <p className="zc-bubble-text">{message.text}</p>}

@@ -315,6 +315,20 @@ describe('messages', () => {
       normalizeMessage(S, { eventType: 'AI_MESSAGE', actorKind: 'AI_AGENT', body: 'Hi' }),
     ).not.toHaveProperty('notice');
   });
+
+  it.each([
+    ['on the event', { streaming: true, body: 'Launch pl' }, true],
+    ['in its payload', { payload: { streaming: true, status: 'IN_PROGRESS' }, body: 'Lau' }, true],
+    ['cleared when done', { streaming: false, body: 'Launch plan.' }, false],
+    ['not a plain true', { streaming: 'true', body: 'Launch plan.' }, false],
+  ])('marks a reply the model is still writing: %s', (_, event, streaming) => {
+    const message = normalizeMessage(S, {
+      eventType: 'AI_MESSAGE',
+      actorKind: 'AI_AGENT',
+      ...event,
+    });
+    expect(message?.streaming === true).toBe(streaming);
+  });
 });
 
 describe('members, memory and outputs', () => {

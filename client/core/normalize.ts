@@ -404,6 +404,7 @@ export function normalizeMessage(address: string, raw: unknown): ChatMessage | u
   };
   const notice = MESSAGE_NOTICES[type];
   if (notice !== undefined) message.notice = notice;
+  if (e.streaming === true || p.streaming === true) message.streaming = true;
   const agentId = optionalText(e.actorLabel, e.actorId);
   if (agentId !== undefined) message.agentId = agentId;
   if (card !== undefined) message.card = card;

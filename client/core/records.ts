@@ -227,6 +227,8 @@ export interface ChatMessage {
   role: MessageRole;
   /** A word from the system about the team's work: a task that failed, or a note on a reply. */
   notice?: 'failure' | 'info';
+  /** The teammate is still writing it: the text grows until the flag goes. */
+  streaming?: true;
   agentId?: string;
   text: string;
   createdAt: string;

@@ -167,7 +167,8 @@ describe("the system's word in the chat", () => {
     expect(failure.dataset.notice).toBe('failure');
     expect(failure.textContent).toContain('The model server refused the API key (401).');
 
-    await act(async () => screen.getByTestId('native-chat-failure-retry').click());
+    const retry = await screen.findByTestId('native-chat-failure-retry');
+    await act(async () => retry.click());
     expect(server.retried).toEqual(['t7']);
 
     server.tasks = [task('t7', 'QUEUED')];

@@ -1,14 +1,16 @@
-import { memo } from 'react';
+import { memo, Suspense } from 'react';
 import type { ChatMessage, Locale } from '../core';
 import { localText } from '../core';
-import { Pulse } from '../ui';
+import { lazyView, Pulse } from '../ui';
 import { senderInitial } from './conversationRules';
-import { FailedTaskRetry } from './FailedTaskRetry';
 import { InlineCard } from './InlineCard';
 import { messageTimeLabel } from './messageTime';
 import { sameMessage } from './sameMessage';
 import { useLongPress } from './useLongPress';
 import './MessageNotices.css';
+
+// Failed tasks are rare: their retry loads with its own chunk when the first one is drawn.
+const FailedTaskRetry = lazyView(() => import('./FailedTaskRetry'), 'FailedTaskRetry');
 
 interface Props {
   message: ChatMessage;
@@ -57,7 +59,9 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
           {message.text && <p className="zc-bubble-text">{message.text}</p>}
           {message.card && <InlineCard card={message.card} compact />}
           {message.notice === 'failure' && message.card?.type === 'TASK' && (
-            <FailedTaskRetry taskId={message.card.taskId} />
+            <Suspense fallback={null}>
+              <FailedTaskRetry taskId={message.card.taskId} />
+            </Suspense>
           )}
         </div>
       </div>

@@ -11,6 +11,7 @@ import * as insights from './insights';
 import * as memory from './memory';
 import * as messages from './messages';
 import * as model from './model';
+import * as modelChanges from './modelChanges';
 import * as outputs from './outputs';
 import * as schedules from './schedules';
 import * as tasks from './tasks';
@@ -87,10 +88,10 @@ export const WorkspaceApi = {
   outputsSummary: insights.outputsSummary,
   teamGrowth: insights.teamGrowth,
   modelSettings: model.modelSettings,
-  saveModelSettings: model.saveModelSettings,
-  returnToSimulatedTeam: model.returnToSimulatedTeam,
-  testModelConnection: model.testModelConnection,
-  offeredModels: model.offeredModels,
+  saveModelSettings: modelChanges.saveModelSettings,
+  returnToSimulatedTeam: modelChanges.returnToSimulatedTeam,
+  testModelConnection: modelChanges.testModelConnection,
+  offeredModels: modelChanges.offeredModels,
 } as const;
 
 export type WorkspaceApiCatalogue = typeof WorkspaceApi;

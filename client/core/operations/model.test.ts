@@ -3,12 +3,8 @@
 // them (the hosted API) from one that failed.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installRecordedFetch, type RecordedFetch } from '../testing/recordedFetch';
-import {
-  modelSettings,
-  normalizeConnectionTest,
-  normalizeModelSettings,
-  offeredModels,
-} from './model';
+import { modelSettings, normalizeModelSettings } from './model';
+import { normalizeConnectionTest, offeredModels } from './modelChanges';
 
 const S = 'https://ws.example.org';
 let net: RecordedFetch;

@@ -1,10 +1,9 @@
-// The language model behind the team: its settings, the connection check and the models a model
-// server offers. The API key only ever travels from the user to the server: no answer carries
-// it, and nothing here keeps it.
+// The language model behind the team: its settings as the server reports them. The API key
+// only ever travels from the user to the server: no answer carries it, and nothing here keeps it.
+// Changing them lives in modelChanges.ts, which only the settings section loads.
 import { cacheKeys } from '../cacheKeys';
 import { ApiRequestError, apiRequest } from '../transport';
-import { asList, asObject, cleanTextList, isObject, textOf } from '../values';
-import { withoutUnset } from './shared';
+import { asObject, isObject, textOf } from '../values';
 
 /** Who answers for the team: the built-in simulated team, or a model server. */
 export type TeamEngine = 'simulated' | 'model';
@@ -44,26 +43,6 @@ export interface ModelSettings {
   lastCheck: ModelCheck | null;
 }
 
-/** What a save sends: `apiKey` absent keeps the stored key, "" clears it. */
-export interface ModelSettingsInput {
-  baseUrl: string;
-  model?: string;
-  apiKey?: string;
-  contextTokens?: number;
-}
-
-/** What a check tries; anything left out is taken from the saved settings. */
-export interface ModelCheckInput {
-  baseUrl?: string;
-  model?: string;
-  apiKey?: string;
-}
-
-export interface ModelConnectionTest extends ModelCheck {
-  /** The models the server offered, in its order. */
-  models: string[];
-}
-
 const wholeNumber = (value: unknown) =>
   typeof value === 'number' && Number.isFinite(value) ? Math.round(value) : undefined;
 
@@ -78,7 +57,7 @@ function normalizeProblem(raw: unknown): ModelProblem | undefined {
   return problem;
 }
 
-function normalizeCheck(raw: unknown): ModelCheck {
+export function normalizeCheck(raw: unknown): ModelCheck {
   const c = asObject(raw);
   const check: ModelCheck = { ok: c.ok === true, baseUrl: textOf(c.baseUrl) };
   const latency = wholeNumber(c.latencyMs);
@@ -106,16 +85,6 @@ export function normalizeModelSettings(raw: unknown): ModelSettings | null {
   };
 }
 
-export function normalizeConnectionTest(raw: unknown): ModelConnectionTest {
-  const answer = asObject(raw);
-  const models = Array.isArray(answer.models) ? cleanTextList(answer.models) : undefined;
-  const check = normalizeCheck(answer);
-  if (check.ok || models) check.modelCount = models?.length ?? 0;
-  // A refusal without a reason still has to say something.
-  if (!check.ok && !check.error) check.error = { code: 'UNKNOWN', message: '' };
-  return { ...check, models: models ?? [] };
-}
-
 // Answers of a server that has no model settings at all (the hosted API).
 const NOT_OFFERED = new Set([404, 405, 501]);
 
@@ -135,42 +104,4 @@ export function modelSettingsRead(address: string) {
     queryKey: cacheKeys.modelSettings(address),
     queryFn: () => modelSettings(address),
   } as const;
-}
-
-/** Saves the settings and hands the team to the model; answers the settings as they now apply. */
-export async function saveModelSettings(
-  address: string,
-  input: ModelSettingsInput,
-): Promise<ModelSettings | null> {
-  const answer = await apiRequest(address, '/workspace/model', {
-    method: 'PUT',
-    json: withoutUnset({ ...input }),
-  });
-  return normalizeModelSettings(answer);
-}
-
-/** Hands the team back to the simulated team; the server drops the stored key. */
-export async function returnToSimulatedTeam(address: string): Promise<ModelSettings | null> {
-  return normalizeModelSettings(
-    await apiRequest(address, '/workspace/model', { method: 'DELETE' }),
-  );
-}
-
-/** Checks a model server: the saved one, or the address, model and key given (not saved). */
-export async function testModelConnection(
-  address: string,
-  input: ModelCheckInput = {},
-): Promise<ModelConnectionTest> {
-  const answer = await apiRequest(address, '/workspace/model/test', {
-    method: 'POST',
-    json: withoutUnset({ ...input }),
-  });
-  return normalizeConnectionTest(answer);
-}
-
-/** The models the saved model server offers, without repeats. */
-export async function offeredModels(address: string): Promise<string[]> {
-  const answer = asObject(await apiRequest(address, '/workspace/model/models'));
-  const ids = asList(answer.items).map((item) => textOf(asObject(item).id).trim());
-  return [...new Set(ids.filter((id) => id !== ''))];
 }

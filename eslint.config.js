@@ -17,6 +17,7 @@ const FEATURES = [
   'schedules',
   'goals',
   'notifications',
+  'ai-model',
 ];
 
 /** Allows only the given relative imports that leave the folder (`^\.\./…` against a regex). */

@@ -2,6 +2,7 @@
 // what it adds (routes, drawers, tab, pieces in the frame's slots, settings sections); they are
 // merged here into what the frame draws. A feature missing from the list leaves its routes,
 // drawers or tab undeclared, which the checks below turn into a type error.
+import { aiModelFeature } from '../ai-model/feature';
 import { approvalsFeature } from '../approvals/feature';
 import { chatInfoFeature } from '../chat-info/feature';
 import { chatsFeature } from '../chats/feature';
@@ -42,6 +43,7 @@ export const FEATURES = [
   schedulesFeature,
   goalsFeature,
   notificationsFeature,
+  aiModelFeature,
 ] as const;
 
 // Compile-time checks: every route has a view, every drawer a body, every tab an entry.

@@ -10,6 +10,8 @@ import { testTask } from '../core/testing/tasks';
 const server = vi.hoisted(() => ({
   messages: [] as ChatMessage[],
   tasks: [] as WorkspaceTask[],
+  model: null as { mode: string } | null,
+  retried: [] as string[],
 }));
 
 vi.mock('./api', () => ({
@@ -30,6 +32,10 @@ vi.mock('./api', () => ({
     agentBoard: vi.fn(async () => []),
     chatRecord: vi.fn(async () => ({})),
     sessionMembers: vi.fn(async () => []),
+    retryTask: vi.fn(async (_url: string, id: string) => {
+      server.retried.push(id);
+      return { id };
+    }),
   },
 }));
 
@@ -41,7 +47,14 @@ vi.mock('./messageTime', () => ({
   },
 }));
 
-vi.mock('../core', async (original) => ({ ...(await original<object>()), navigate: vi.fn() }));
+vi.mock('../core', async (original) => ({
+  ...(await original<object>()),
+  navigate: vi.fn(),
+  modelSettingsRead: (url: string) => ({
+    queryKey: ['model-settings', url],
+    queryFn: async () => server.model,
+  }),
+}));
 vi.mock('../ui', async (original) => ({
   ...(await original<object>()),
   useToast: () => ({ info: vi.fn(), success: vi.fn(), warn: vi.fn(), error: vi.fn() }),
@@ -79,6 +92,8 @@ beforeEach(() => {
     message(3),
   ];
   server.tasks = [];
+  server.model = null;
+  server.retried = [];
   // No structural sharing: the entries themselves must skip unchanged messages.
   client = new QueryClient({
     defaultOptions: { queries: { retry: false, structuralSharing: false } },
@@ -106,6 +121,84 @@ async function renderView() {
   await screen.findAllByTestId('native-chat-message');
   await act(async () => {});
 }
+
+describe("the system's word in the chat", () => {
+  it('leads an empty chat of a simulated team to the AI model settings, and only then', async () => {
+    server.messages = [];
+    server.model = { mode: 'simulated' };
+    render(
+      <QueryClientProvider client={client}>
+        <ConversationView />
+      </QueryClientProvider>,
+    );
+    const line = await screen.findByTestId('native-chat-simulated-team');
+    expect(line.textContent).toBe(
+      'Your team is simulated. Connect a model in Settings → AI model.',
+    );
+    await act(async () => screen.getByRole('button', { name: 'Settings → AI model' }).click());
+    expect(useAppStore.getState().openDrawer).toBe('settings');
+    await act(async () => useAppStore.setState({ locale: 'zh' }));
+    expect(line.textContent).toBe('现在是模拟团队。在 设置 → AI 模型 中接入模型。');
+
+    for (const model of [{ mode: 'model' }, null]) {
+      server.model = model;
+      await poll();
+      expect(screen.queryByTestId('native-chat-simulated-team')).toBeNull();
+      expect(screen.getByText('把任何东西扔进来')).toBeTruthy();
+    }
+  });
+
+  it('shows a failed task as a failure with "Retry task" until the task runs again', async () => {
+    server.messages = [
+      message(1),
+      {
+        id: 'f1',
+        role: 'system',
+        notice: 'failure',
+        agentId: 'Zarnu',
+        text: 'The model server refused the API key (401).',
+        createdAt: '2026-01-01T10:05:00.000Z',
+        card: { type: 'TASK', taskId: 't7', title: 'Task failed', status: 'FAILED' },
+      },
+    ];
+    server.tasks = [task('t7', 'FAILED')];
+    await renderView();
+    const failure = screen.getAllByTestId('native-chat-message')[1];
+    expect(failure.dataset.notice).toBe('failure');
+    expect(failure.textContent).toContain('The model server refused the API key (401).');
+
+    const retry = await screen.findByTestId('native-chat-failure-retry');
+    await act(async () => retry.click());
+    expect(server.retried).toEqual(['t7']);
+
+    server.tasks = [task('t7', 'QUEUED')];
+    await poll();
+    expect(screen.queryByTestId('native-chat-failure-retry')).toBeNull();
+  });
+
+  it('marks a reply as still being written until a poll brings it whole', async () => {
+    const growing: ChatMessage = {
+      id: 'a9',
+      role: 'assistant',
+      agentId: 'Iris',
+      text: 'Launch plan: announce on',
+      createdAt: '2026-01-01T10:05:00.000Z',
+      streaming: true,
+    };
+    server.messages = [message(1), growing];
+    await renderView();
+    const reply = () => screen.getAllByTestId('native-chat-message')[1];
+    expect(reply().getAttribute('aria-busy')).toBe('true');
+    expect(reply().textContent).toContain('still writing…');
+
+    server.messages = [message(1), { ...growing, text: 'Launch plan: announce on Monday.' }];
+    delete server.messages[1].streaming;
+    await poll();
+    expect(reply().hasAttribute('aria-busy')).toBe(false);
+    expect(reply().textContent).not.toContain('still writing');
+    expect(reply().textContent).toContain('announce on Monday.');
+  });
+});
 
 describe('conversation view polling', () => {
   it('an unchanged poll redraws no entry; a poll adding one message draws only that entry', async () => {

@@ -6,6 +6,7 @@ import { MessageEntry } from './MessageEntry';
 import { MessageMenu, type ChatContext, type MenuAnchor } from './MessageMenu';
 import { quoteOf, taskDigest } from './conversationRules';
 import { useAgentBoard, useSessionDetail, useSessionTasks } from './queries';
+import { SimulatedTeamLine } from './SimulatedTeamLine';
 import { useKeepAtBottom } from './useKeepAtBottom';
 import './ConversationView.css';
 
@@ -112,6 +113,7 @@ export function ConversationView() {
             locale,
           )}
         </p>
+        <SimulatedTeamLine />
       </div>
     );
   } else {

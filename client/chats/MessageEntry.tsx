@@ -1,11 +1,16 @@
-import { memo } from 'react';
+import { memo, Suspense } from 'react';
 import type { ChatMessage, Locale } from '../core';
 import { localText } from '../core';
+import { lazyView, Pulse } from '../ui';
 import { senderInitial } from './conversationRules';
 import { InlineCard } from './InlineCard';
 import { messageTimeLabel } from './messageTime';
 import { sameMessage } from './sameMessage';
 import { useLongPress } from './useLongPress';
+import './MessageNotices.css';
+
+// Failed tasks are rare: their retry loads with its own chunk when the first one is drawn.
+const FailedTaskRetry = lazyView(() => import('./FailedTaskRetry'), 'FailedTaskRetry');
 
 interface Props {
   message: ChatMessage;
@@ -20,10 +25,13 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
   const hold = useLongPress((x, y) => onOpenMenu(message, x, y, 'sheet'));
   return (
     <article
-      className={mine ? 'zc-msg zc-msg-user' : 'zc-msg zc-msg-ai'}
+      className={`zc-msg ${mine ? 'zc-msg-user' : 'zc-msg-ai'}${message.notice ? ` zc-msg-${message.notice}` : ''}`}
+      data-notice={message.notice}
       data-testid="native-chat-message"
       data-role={message.role}
       data-message-id={message.id}
+      data-streaming={message.streaming}
+      aria-busy={message.streaming}
       aria-label={`${sender} · ${time}`}
       onContextMenu={(e) => {
         e.preventDefault();
@@ -41,10 +49,20 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
         <div className="zc-msg-meta">
           {!mine && <strong className="zc-msg-sender">{sender}</strong>}
           <time dateTime={message.createdAt}>{time}</time>
+          {message.streaming && (
+            <Pulse className="zc-msg-writing">
+              {localText('still writing…', '仍在输入…', locale)}
+            </Pulse>
+          )}
         </div>
         <div className="zc-bubble">
           {message.text && <p className="zc-bubble-text">{message.text}</p>}
           {message.card && <InlineCard card={message.card} compact />}
+          {message.notice === 'failure' && message.card?.type === 'TASK' && (
+            <Suspense fallback={null}>
+              <FailedTaskRetry taskId={message.card.taskId} />
+            </Suspense>
+          )}
         </div>
       </div>
     </article>

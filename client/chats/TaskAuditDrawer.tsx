@@ -1,7 +1,5 @@
-import { useQueryClient } from '@tanstack/react-query';
-import { useId, useState } from 'react';
+import { useId } from 'react';
 import {
-  cacheFamily,
   localText,
   openExternal,
   requestComposePrefill,
@@ -9,41 +7,13 @@ import {
   webAuditLink,
   type TaskAudit,
 } from '../core';
-import { DrawerPanel, InlineStatusBox, useToast } from '../ui';
-import { chatsApi } from './api';
+import { DrawerPanel, InlineStatusBox } from '../ui';
 import { useTaskAudit } from './queries';
 import { browserDetail, continuePrefill } from './taskAuditRules';
 import { AuditSections } from './TaskAuditSections';
+import { useRetryTask } from './useRetryTask';
 import './TaskAuditDrawer.css';
 import './smallParts.css';
-
-function useRetry(taskId: string) {
-  const queryClient = useQueryClient();
-  const toast = useToast();
-  const setTaskAuditId = useAppStore((s) => s.setTaskAuditId);
-  const [retrying, setRetrying] = useState(false);
-  const retry = () => {
-    if (retrying) return;
-    setRetrying(true);
-    const { backendUrl, locale } = useAppStore.getState();
-    chatsApi.retryTask(backendUrl, taskId).then(
-      (task) => {
-        setRetrying(false);
-        for (const family of ['session-detail', 'session-tasks', 'native-task-audit'] as const) {
-          void queryClient.invalidateQueries({ queryKey: cacheFamily(family) });
-        }
-        // The drawer follows the task the server queued (the same one again, or a new one).
-        setTaskAuditId(task.id || taskId);
-        toast.success(localText('Task queued again', '任务已重新入队', locale));
-      },
-      () => {
-        setRetrying(false);
-        toast.error(localText('Could not retry this task', '暂时无法重试这个任务', locale));
-      },
-    );
-  };
-  return { retry, retrying };
-}
 
 /** One task's audit trail: every step, hand-off and browser receipt, with retry and continue. */
 export function TaskAuditDrawer({ taskId }: { taskId: string }) {
@@ -54,7 +24,8 @@ export function TaskAuditDrawer({ taskId }: { taskId: string }) {
   const query = useTaskAudit(backendUrl, taskId);
   const audit: TaskAudit | undefined = query.data;
   const browser = audit ? browserDetail(audit) : null;
-  const { retry, retrying } = useRetry(taskId);
+  // The drawer follows the task the server queued.
+  const { retry, retrying } = useRetryTask(taskId, (task) => setTaskAuditId(task.id || taskId));
   const titleId = useId();
   const close = () => setTaskAuditId(null);
   const webLink = webAuditLink(taskId);

@@ -1,6 +1,6 @@
 // Reads of the chats screens.
 import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { cacheKeys, keptProjects, keptRead, readSessionTasks } from '../core';
+import { cacheKeys, keptProjects, keptRead, modelSettingsRead, readSessionTasks } from '../core';
 import { chatsApi } from './api';
 
 const POLL_MS = 5_000;
@@ -62,4 +62,9 @@ export function useTaskAudit(url: string, taskId: string) {
     queryFn: () => chatsApi.taskAudit(url, taskId),
     refetchInterval: POLL_MS,
   });
+}
+
+/** The team's language model settings (null: the server has none), for the simulated-team line. */
+export function useModelSettings(url: string) {
+  return useQuery(modelSettingsRead(url));
 }

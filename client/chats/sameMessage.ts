@@ -24,6 +24,8 @@ export function sameMessage(a: ChatMessage, b: ChatMessage): boolean {
       a.agentId === b.agentId &&
       a.text === b.text &&
       a.createdAt === b.createdAt &&
+      a.notice === b.notice &&
+      a.streaming === b.streaming &&
       sameValue(a.card, b.card))
   );
 }

@@ -80,6 +80,10 @@ export const cacheKeys = {
   connectorConnections: (url: string) => ['native-connectors-connections', url] as const,
   schedules: (url: string) => ['native-schedules', url] as const,
   scheduleHealth: (url: string) => ['native-schedules-health', url] as const,
+
+  // The team's language model
+  modelSettings: (url: string) => ['model-settings', url] as const,
+  offeredModels: (url: string) => ['model-offered', url] as const,
 };
 
 /** The leading names of the cache keys. */

@@ -183,6 +183,8 @@ export * from './operations/schedules';
 export * from './operations/approvals';
 export * from './operations/activity';
 export * from './operations/insights';
+export * from './operations/model';
+export * from './operations/modelChanges';
 export { WorkspaceApi } from './operations/catalogue';
 
 // Native bridge

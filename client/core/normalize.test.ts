@@ -289,6 +289,46 @@ describe('messages', () => {
       card: { type: 'SOURCE', sourceTitle: 'Source' },
     });
   });
+
+  it("marks the system's word on a failed task or a shortened reply, with the task card to retry from", () => {
+    const failed = normalizeMessage(S, {
+      id: 'e9',
+      eventType: 'TASK_FAILED',
+      actorKind: 'SYSTEM',
+      actorLabel: 'Zarnu',
+      taskId: 't7',
+      title: 'Task failed',
+      body: 'The model server refused the API key (401).',
+      payload: { status: 'FAILED', errorCode: 'KEY_REFUSED' },
+    });
+    expect(failed).toMatchObject({
+      role: 'system',
+      notice: 'failure',
+      agentId: 'Zarnu',
+      text: 'The model server refused the API key (401).',
+      card: { type: 'TASK', taskId: 't7', status: 'FAILED' },
+    });
+    expect(
+      normalizeMessage(S, { eventType: 'MODEL_NOTICE', actorKind: 'SYSTEM', body: 'Shortened' }),
+    ).toMatchObject({ role: 'system', notice: 'info' });
+    expect(
+      normalizeMessage(S, { eventType: 'AI_MESSAGE', actorKind: 'AI_AGENT', body: 'Hi' }),
+    ).not.toHaveProperty('notice');
+  });
+
+  it.each([
+    ['on the event', { streaming: true, body: 'Launch pl' }, true],
+    ['in its payload', { payload: { streaming: true, status: 'IN_PROGRESS' }, body: 'Lau' }, true],
+    ['cleared when done', { streaming: false, body: 'Launch plan.' }, false],
+    ['not a plain true', { streaming: 'true', body: 'Launch plan.' }, false],
+  ])('marks a reply the model is still writing: %s', (_, event, streaming) => {
+    const message = normalizeMessage(S, {
+      eventType: 'AI_MESSAGE',
+      actorKind: 'AI_AGENT',
+      ...event,
+    });
+    expect(message?.streaming === true).toBe(streaming);
+  });
 });
 
 describe('members, memory and outputs', () => {

@@ -373,6 +373,12 @@ export function normalizeCard(address: string, raw: unknown): MessageCard | unde
   return undefined;
 }
 
+// Events in which the system speaks about the team's work rather than for a teammate.
+const MESSAGE_NOTICES: Record<string, ChatMessage['notice']> = {
+  TASK_FAILED: 'failure',
+  MODEL_NOTICE: 'info',
+};
+
 /** A chat message from a session event; nothing when the event has neither text nor card. */
 export function normalizeMessage(address: string, raw: unknown): ChatMessage | undefined {
   const e = asObject(raw);
@@ -396,6 +402,9 @@ export function normalizeMessage(address: string, raw: unknown): ChatMessage | u
     text,
     createdAt: textOr(nowIso(), e.createdAt),
   };
+  const notice = MESSAGE_NOTICES[type];
+  if (notice !== undefined) message.notice = notice;
+  if (e.streaming === true || p.streaming === true) message.streaming = true;
   const agentId = optionalText(e.actorLabel, e.actorId);
   if (agentId !== undefined) message.agentId = agentId;
   if (card !== undefined) message.card = card;

@@ -231,6 +231,10 @@ export type MessageRole = 'user' | 'assistant' | 'system';
 export interface ChatMessage {
   id: string;
   role: MessageRole;
+  /** A word from the system about the team's work: a task that failed, or a note on a reply. */
+  notice?: 'failure' | 'info';
+  /** The teammate is still writing it: the text grows until the flag goes. */
+  streaming?: true;
   agentId?: string;
   text: string;
   createdAt: string;

@@ -16,7 +16,7 @@ export const notificationsFeature = defineFeature({
   settings: [
     {
       id: 'notifications',
-      order: 300,
+      order: 400,
       caption: { en: 'Notifications', zh: '通知' },
       view: lazyView(() => import('./NotificationSettings'), 'NotificationSettings'),
     },

@@ -2,6 +2,7 @@
 // chromium driven by playwright-core. Every process started here is stopped by its handle.
 //
 //   startServer({ aiDelayMs, allowOrigins, host, dbPath, port, args, env })  zarnu-server on a free port
+//   startModelStandin(args)              the OpenAI-compatible stand-in model server on a free port
 //   addUser(dbPath, email, password)     a password account in a database file (before startServer)
 //   serveDist()                          dist/ over HTTP; pass its origin to allowOrigins
 //   startFakeServer(handler, host)       a stand-in server for answers the real one never gives
@@ -17,7 +18,8 @@
 // health check, a 30-second poll) install the page clock (`clock: true`) and jump over it with
 // `page.clock.fastForward(ms)` instead of waiting it out.
 //
-// Binaries: $ZARNU_SERVER_BIN, else build/zarnu-server. A host such as 127.0.0.2 is loopback but
+// Binaries: $ZARNU_SERVER_BIN, else build/zarnu-server; $ZARNU_MODEL_STANDIN_BIN, else
+// build/zarnu-model-standin. A host such as 127.0.0.2 is loopback but
 // not a "local server" to the client, so nothing signs in by itself there.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createRequire } from 'node:module';
@@ -95,10 +97,47 @@ export function startServer(opts: StartServerOptions = {}): Promise<RunningServe
   args.push('--ai-delay-ms', String(opts.aiDelayMs ?? 0));
   for (const origin of opts.allowOrigins ?? []) args.push('--allow-origin', origin);
   args.push(...(opts.args ?? []));
+  return startListening('zarnu-server', serverBinary(), args, host, opts.env);
+}
 
-  const child = spawn(serverBinary(), args, {
+/** The model stand-in: $ZARNU_MODEL_STANDIN_BIN, else build/zarnu-model-standin. */
+export function standinBinary(): string {
+  const fromEnv = process.env.ZARNU_MODEL_STANDIN_BIN;
+  const bin =
+    fromEnv && fromEnv.trim() ? resolve(fromEnv) : join(REPO_ROOT, 'build', 'zarnu-model-standin');
+  if (!existsSync(bin)) {
+    throw new Error(
+      `zarnu-model-standin not found at ${bin}: build it first (scripts/build.sh zarnu-model-standin)`,
+    );
+  }
+  return bin;
+}
+
+/**
+ * The OpenAI-compatible stand-in model server on a free 127.0.0.1 port, with its options
+ * (["--require-key", "good"], say). Zarnu's model address is its `url` followed by "/v1";
+ * `PUT {url}/_standin/script` changes what it answers.
+ */
+export function startModelStandin(args: string[] = []): Promise<RunningServer> {
+  return startListening(
+    'zarnu-model-standin',
+    standinBinary(),
+    ['--host', '127.0.0.1', '--port', '0', ...args],
+    '127.0.0.1',
+  );
+}
+
+/** Starts a program that prints "listening on http://HOST:PORT" once it accepts connections. */
+function startListening(
+  name: string,
+  bin: string,
+  args: string[],
+  host: string,
+  env: Record<string, string> = {},
+): Promise<RunningServer> {
+  const child = spawn(bin, args, {
     stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, ...opts.env },
+    env: { ...process.env, ...env },
   });
   let output = '';
   return new Promise<RunningServer>((resolveStart, rejectStart) => {
@@ -108,7 +147,7 @@ export function startServer(opts: StartServerOptions = {}): Promise<RunningServe
       child.kill('SIGKILL');
       rejectStart(
         new Error(
-          `zarnu-server did not report "listening on" within ${READY_TIMEOUT_MS / 1000} s:\n${output}`,
+          `${name} did not report "listening on" within ${READY_TIMEOUT_MS / 1000} s:\n${output}`,
         ),
       );
     }, READY_TIMEOUT_MS);
@@ -138,9 +177,7 @@ export function startServer(opts: StartServerOptions = {}): Promise<RunningServe
     child.once('exit', (code, signal) => {
       clearTimeout(giveUp);
       if (!started)
-        rejectStart(
-          new Error(`zarnu-server exited (${code ?? signal}) before listening:\n${output}`),
-        );
+        rejectStart(new Error(`${name} exited (${code ?? signal}) before listening:\n${output}`));
     });
   });
 }

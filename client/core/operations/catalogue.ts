@@ -10,6 +10,8 @@ import * as goals from './goals';
 import * as insights from './insights';
 import * as memory from './memory';
 import * as messages from './messages';
+import * as model from './model';
+import * as modelChanges from './modelChanges';
 import * as outputs from './outputs';
 import * as schedules from './schedules';
 import * as tasks from './tasks';
@@ -85,6 +87,11 @@ export const WorkspaceApi = {
   reminders: approvals.reminders,
   outputsSummary: insights.outputsSummary,
   teamGrowth: insights.teamGrowth,
+  modelSettings: model.modelSettings,
+  saveModelSettings: modelChanges.saveModelSettings,
+  returnToSimulatedTeam: modelChanges.returnToSimulatedTeam,
+  testModelConnection: modelChanges.testModelConnection,
+  offeredModels: modelChanges.offeredModels,
 } as const;
 
 export type WorkspaceApiCatalogue = typeof WorkspaceApi;

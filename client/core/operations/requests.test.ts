@@ -548,6 +548,66 @@ const cases: [string, () => Promise<unknown>, Sent[]][] = [
     () => api.usageSummary(S),
     [{ method: 'GET', path: '/workspace/usage/summary' }],
   ],
+  ['modelSettings', () => api.modelSettings(S), [{ method: 'GET', path: '/workspace/model' }]],
+  [
+    'saveModelSettings keeping the stored key',
+    () => api.saveModelSettings(S, { baseUrl: 'http://127.0.0.1:11434/v1', model: '' }),
+    [
+      {
+        method: 'PUT',
+        path: '/workspace/model',
+        json: { baseUrl: 'http://127.0.0.1:11434/v1', model: '' },
+      },
+    ],
+  ],
+  [
+    'saveModelSettings clearing the key',
+    () =>
+      api.saveModelSettings(S, {
+        baseUrl: 'https://api.example.org/v1',
+        model: 'm',
+        apiKey: '',
+        contextTokens: 4096,
+      }),
+    [
+      {
+        method: 'PUT',
+        path: '/workspace/model',
+        json: {
+          baseUrl: 'https://api.example.org/v1',
+          model: 'm',
+          apiKey: '',
+          contextTokens: 4096,
+        },
+      },
+    ],
+  ],
+  [
+    'returnToSimulatedTeam',
+    () => api.returnToSimulatedTeam(S),
+    [{ method: 'DELETE', path: '/workspace/model' }],
+  ],
+  [
+    'testModelConnection of the saved settings',
+    () => api.testModelConnection(S),
+    [{ method: 'POST', path: '/workspace/model/test', json: {} }],
+  ],
+  [
+    'testModelConnection of a typed address and key',
+    () => api.testModelConnection(S, { baseUrl: 'http://h/v1', apiKey: 'sk-1', model: undefined }),
+    [
+      {
+        method: 'POST',
+        path: '/workspace/model/test',
+        json: { baseUrl: 'http://h/v1', apiKey: 'sk-1' },
+      },
+    ],
+  ],
+  [
+    'offeredModels',
+    () => api.offeredModels(S),
+    [{ method: 'GET', path: '/workspace/model/models' }],
+  ],
 ];
 
 describe('request shapes', () => {

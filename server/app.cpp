@@ -53,6 +53,8 @@ std::string parse_options(const std::vector<std::string>& args, Options& o) {
       o.memory = true;
     } else if (a == "--quiet") {
       o.log_requests = false;
+    } else if (a == "--no-stream") {
+      o.stream = false;
     } else if (a == "--host" || a == "--db" || a == "--data-dir" || a == "--allow-origin" || a == "--port" ||
                a == "--ai-delay-ms" || a == "--clock-offset") {
       if (!value(v) || v.empty()) return a + " needs a value";
@@ -109,7 +111,10 @@ App::App(const Options& options) : options_(options) {
   if (!options_.memory) connector_settings.key_file = db + ".connector-key";
   if (const char* base = std::getenv("ZARNU_CONNECTOR_REDIRECT_BASE")) connector_settings.redirect_base = base;
   connectors_ = std::make_unique<Connectors>(*store_, std::move(connector_settings));
-  http_ = std::make_unique<HttpServer>(Services{*workspace_, *scheduler_, config, connectors_.get(), live_.get()});
+  // Without the stream the server answers like one that never had it: /health leaves it out and
+  // the route is not found. Changes are still journalled, so a later start resumes from them.
+  Live* stream = options_.stream ? live_.get() : nullptr;
+  http_ = std::make_unique<HttpServer>(Services{*workspace_, *scheduler_, config, connectors_.get(), stream});
 }
 
 App::~App() { stop(); }

@@ -24,6 +24,9 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
       data-testid="native-chat-message"
       data-role={message.role}
       data-message-id={message.id}
+      data-streaming={message.streaming ? 'true' : undefined}
+      // A reply still arriving word by word is read out once it is whole.
+      aria-busy={message.streaming ? true : undefined}
       aria-label={`${sender} · ${time}`}
       onContextMenu={(e) => {
         e.preventDefault();
@@ -43,7 +46,12 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
           <time dateTime={message.createdAt}>{time}</time>
         </div>
         <div className="zc-bubble">
-          {message.text && <p className="zc-bubble-text">{message.text}</p>}
+          {message.text && (
+            <p className="zc-bubble-text">
+              {message.text}
+              {message.streaming && <span className="zc-caret" aria-hidden="true" />}
+            </p>
+          )}
           {message.card && <InlineCard card={message.card} compact />}
         </div>
       </div>

@@ -24,6 +24,7 @@ export function sameMessage(a: ChatMessage, b: ChatMessage): boolean {
       a.agentId === b.agentId &&
       a.text === b.text &&
       a.createdAt === b.createdAt &&
+      a.streaming === b.streaming &&
       sameValue(a.card, b.card))
   );
 }

@@ -9,6 +9,7 @@ import {
   pingBackend,
   pollClock,
   setWindowTitle,
+  startLiveUpdates,
   subscribeFileDrops,
   toDroppedItem,
   uploadDroppedFiles,
@@ -152,6 +153,27 @@ export function useHealthPoll(): void {
       document.removeEventListener('visibilitychange', onVisibility);
     };
   }, [backendUrl]);
+}
+
+/**
+ * Follows the server's live stream while signed in (the layout shows only then), also while the
+ * window is hidden: approval alerts depend on it. A new address closes it and opens another.
+ */
+export function useLiveUpdates(): void {
+  const backendUrl = useAppStore((s) => s.backendUrl);
+  const queryCache = useQueryClient();
+  useEffect(() => {
+    const live = startLiveUpdates({ url: backendUrl, cache: queryCache });
+    // The stream is first asked for once the health check has reached the server.
+    const follow = ({ backend }: { backend: { online: boolean; url: string } }) =>
+      live.serverReachable(backend.online && backend.url === backendUrl);
+    follow(useAppStore.getState());
+    const unsubscribe = useAppStore.subscribe(follow);
+    return () => {
+      unsubscribe();
+      live.stop();
+    };
+  }, [backendUrl, queryCache]);
 }
 
 export function useFileDrops(): void {

@@ -163,7 +163,11 @@ export function useLiveUpdates(): void {
   const backendUrl = useAppStore((s) => s.backendUrl);
   const queryCache = useQueryClient();
   useEffect(() => {
-    const live = startLiveUpdates({ url: backendUrl, cache: queryCache });
+    const live = startLiveUpdates({
+      url: backendUrl,
+      cache: queryCache,
+      onHealthy: (on) => useAppStore.getState().setLiveUpdates(on),
+    });
     // The stream is first asked for once the health check has reached the server.
     const follow = ({ backend }: { backend: { online: boolean; url: string } }) =>
       live.serverReachable(backend.online && backend.url === backendUrl);

@@ -59,6 +59,7 @@ describe('the live stream of the signed-in layout', () => {
     servers[A].streams[0].send(sseEvent(1, 'ready', {}));
     await flush();
     expect(floors).toEqual([300_000]);
+    expect(useAppStore.getState().liveUpdates).toBe(true);
 
     vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
     act(() => void document.dispatchEvent(new Event('visibilitychange')));
@@ -70,6 +71,7 @@ describe('the live stream of the signed-in layout', () => {
     await flush();
     expect(servers[A].streams[0].aborted).toBe(true);
     expect(floors.at(-1)).toBeNull();
+    expect(useAppStore.getState().liveUpdates).toBe(false);
     online(B);
     await flush();
     expect(servers[B].paths).toEqual(['/health', '/workspace/stream']);

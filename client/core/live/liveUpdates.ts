@@ -41,6 +41,8 @@ export interface LiveUpdatesOptions {
   url: string;
   cache: QueryClient;
   clock?: PollClock;
+  /** Told when the stream becomes healthy (caught up) and when it no longer is. */
+  onHealthy?(healthy: boolean): void;
   stream?: Partial<LiveStreamDeps>;
 }
 
@@ -153,9 +155,11 @@ export function startLiveUpdates(options: LiveUpdatesOptions): LiveUpdates {
         // A stream that starts afresh was not told what changed before it opened.
         if (!resumed) invalidate(EVERYTHING);
         clock.slowTo(safetyNetMs());
+        options.onHealthy?.(true);
       },
       onDrop() {
         clock.slowTo(null);
+        options.onHealthy?.(false);
       },
     },
     options.stream,
@@ -174,6 +178,7 @@ export function startLiveUpdates(options: LiveUpdatesOptions): LiveUpdates {
       unwatchReads();
       held.clear();
       clock.slowTo(null);
+      options.onHealthy?.(false);
     },
   };
 }

@@ -7,4 +7,5 @@ upload/run.sh
 startup/run.sh
 package/run.sh
 first-screen/run.sh
+latency/run.sh
 idle/run.sh

@@ -3,7 +3,7 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { pollClock, useAppStore } from '../core';
+import { LIVE_SAFETY_NET_MS, pollClock, useAppStore } from '../core';
 import {
   fakeStreamServer,
   sseEvent,
@@ -58,7 +58,7 @@ describe('the live stream of the signed-in layout', () => {
     expect(servers[A].paths).toEqual(['/health', '/workspace/stream']);
     servers[A].streams[0].send(sseEvent(1, 'ready', {}));
     await flush();
-    expect(floors).toEqual([300_000]);
+    expect(floors).toEqual([LIVE_SAFETY_NET_MS]);
     expect(useAppStore.getState().liveUpdates).toBe(true);
 
     vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');

@@ -18,8 +18,12 @@ import {
 } from './liveNotices';
 import { openLiveStream, type LiveStreamDeps, type LiveStreamPhase } from './liveStream';
 
-/** The polls' shortest period while the stream is healthy. */
-export const LIVE_SAFETY_NET_MS = 300_000;
+/**
+ * The polls' shortest period while the stream is healthy. The stream announces every change, so
+ * the polls only catch what a notice might have missed; a shown chat makes about ten reads per
+ * round of polls, so ten minutes keep an idle window near sixty requests an hour.
+ */
+export const LIVE_SAFETY_NET_MS = 600_000;
 
 /**
  * End-to-end tests push the safety net farther away under this storage key, to see that updates

@@ -19,7 +19,7 @@ async function chatOpen(page: Page) {
     .toBe('Operations command room');
 }
 
-/** The conversation as role and text, with each message's text cut to its first line. */
+/** The conversation as "role: text" lines. */
 async function conversation(page: Page): Promise<string[]> {
   return (await messageEntries(page)).map((m) => `${m.role}: ${m.text}`);
 }
@@ -68,7 +68,10 @@ describe('live updates', () => {
   it('a server restarted mid-conversation: polls go on, the stream resumes and catches up', async () => {
     const data = tempDir();
     const dist = suite.dist();
-    let server = await startServer({ allowOrigins: [dist.origin], dbPath: `${data.path}/zarnu.db` });
+    let server = await startServer({
+      allowOrigins: [dist.origin],
+      dbPath: `${data.path}/zarnu.db`,
+    });
     const { context, page } = await openApp(suite.browser(), { server, dist, locale: 'en' });
     try {
       await chatOpen(page);

@@ -147,9 +147,15 @@ export function useHealthPoll(): void {
     ping();
     const timer = pollClock.every(tick, HEALTH_POLL_MS);
     document.addEventListener('visibilitychange', onVisibility);
+    // A live stream that opens proves the server answers; while it is healthy the checks are
+    // far apart, so a status still offline from before is checked at once.
+    const unwatch = useAppStore.subscribe((state, before) => {
+      if (state.liveUpdates && !before.liveUpdates && !state.backend.online) ping();
+    });
     return () => {
       live = false;
       pollClock.stop(timer);
+      unwatch();
       document.removeEventListener('visibilitychange', onVisibility);
     };
   }, [backendUrl]);

@@ -55,8 +55,13 @@ std::string parse_options(const std::vector<std::string>& args, Options& o) {
       o.log_requests = false;
     } else if (a == "--no-stream") {
       o.stream = false;
+    } else if (a == "--model-api-key" || a == "--api-key") {
+      return a +
+             " is not taken: a key on the command line is visible to every user of this machine; set "
+             "ZARNU_MODEL_API_KEY or enter the key in Settings → AI model";
     } else if (a == "--host" || a == "--db" || a == "--data-dir" || a == "--allow-origin" || a == "--port" ||
-               a == "--ai-delay-ms" || a == "--clock-offset") {
+               a == "--ai-delay-ms" || a == "--clock-offset" || a == "--model-url" || a == "--model" ||
+               a == "--model-calls") {
       if (!value(v) || v.empty()) return a + " needs a value";
       if (a == "--host") o.host = v;
       if (a == "--db") o.db_path = v;
@@ -66,6 +71,13 @@ std::string parse_options(const std::vector<std::string>& args, Options& o) {
       if (a == "--ai-delay-ms" && !parse_int(v, 0, 600000, o.ai_delay_ms)) return "--ai-delay-ms must be 0 to 600000";
       if (a == "--clock-offset" && !parse_int(v, -kMaxClockOffset, kMaxClockOffset, o.clock_offset_seconds))
         return "--clock-offset must be a whole number of seconds within ten years";
+      if (a == "--model-url") {
+        std::string why;
+        if (!normalized_base_url(v, why)) return "--model-url: " + why;
+        o.model_url = v;
+      }
+      if (a == "--model") o.model = v;
+      if (a == "--model-calls" && !parse_int(v, 1, 16, o.model_calls)) return "--model-calls must be 1 to 16";
     } else {
       return "unknown argument: " + a;
     }
@@ -97,6 +109,16 @@ App::App(const Options& options) : options_(options) {
   worker_ = std::make_unique<TeamWorker>(*workspace_, options_.ai_delay_ms);
   scheduler_ = std::make_unique<Scheduler>(*workspace_);
   workspace_->on_task_ready = [w = worker_.get()] { w->wake(); };
+  // Model keys are sealed with the connector key that lives beside the database.
+  std::string key_file = options_.memory ? std::string() : db + ".connector-key";
+  model_service_ = std::make_unique<ModelService>(
+      *store_, ModelDefaults{options_.model_url, options_.model, options_.model_api_key}, key_file);
+  RetryPolicy retry;
+  retry.base_ms = options_.model_retry_base_ms;
+  model_team_ = std::make_unique<ModelTeam>(*workspace_, *model_service_, options_.model_calls, retry);
+  model_team_->wake_worker = [w = worker_.get()] { w->wake(); };
+  worker_->set_model_team(model_team_.get());
+  workspace_->on_work_stopped = [t = model_team_.get()](const std::string& id) { t->withdraw(id); };
   HttpConfig config;
   config.host = options_.host;
   config.port = options_.port;
@@ -108,13 +130,14 @@ App::App(const Options& options) : options_(options) {
   Connectors::Settings connector_settings;
   connector_settings.providers = options_.connector_providers.value_or(connector_providers());
   // The key that signs and seals lives beside the database; a memory-only server keeps none.
-  if (!options_.memory) connector_settings.key_file = db + ".connector-key";
+  connector_settings.key_file = key_file;
   if (const char* base = std::getenv("ZARNU_CONNECTOR_REDIRECT_BASE")) connector_settings.redirect_base = base;
   connectors_ = std::make_unique<Connectors>(*store_, std::move(connector_settings));
   // Without the stream the server answers like one that never had it: /health leaves it out and
   // the route is not found. Changes are still journalled, so a later start resumes from them.
   Live* stream = options_.stream ? live_.get() : nullptr;
-  http_ = std::make_unique<HttpServer>(Services{*workspace_, *scheduler_, config, connectors_.get(), stream});
+  http_ = std::make_unique<HttpServer>(
+      Services{*workspace_, *scheduler_, config, connectors_.get(), stream, model_service_.get()});
 }
 
 App::~App() { stop(); }
@@ -122,6 +145,7 @@ App::~App() { stop(); }
 int App::start() {
   int port = http_->bind();
   if (port < 0) return -1;
+  model_team_->resume_interrupted();
   worker_->start();
   if (options_.run_scheduler) scheduler_->start();
   return port;
@@ -132,6 +156,8 @@ bool App::serve() { return http_->serve(); }
 void App::stop() {
   if (http_) http_->stop();
   if (scheduler_) scheduler_->stop();
+  if (model_service_) model_service_->stop();
+  if (model_team_) model_team_->stop();
   if (worker_) worker_->stop();
 }
 

@@ -8,9 +8,11 @@
 #include "connectors/connectors.h"
 #include "http/server.h"
 #include "live/live.h"
+#include "model/model_settings.h"
 #include "schedules/scheduler.h"
 #include "store/store.h"
 #include "store/workspace.h"
+#include "team/model_team.h"
 #include "team/worker.h"
 
 namespace zarnu::server {
@@ -30,6 +32,13 @@ struct Options {
   std::size_t max_upload_bytes = 50u * 1024 * 1024;
   int clock_offset_seconds = 0;  // moves the server's clock (tests, demonstrations)
   LiveSettings live;             // stream limits, heartbeat and how long the journal keeps notices
+  // The language model that drives the team until a user sets one in the app (`--model-url`,
+  // `--model`); the key comes from ZARNU_MODEL_API_KEY, never from the command line.
+  std::string model_url;
+  std::string model;
+  std::string model_api_key;
+  int model_calls = 2;             // model calls at once
+  int model_retry_base_ms = 1000;  // back-off before retrying a busy or failing model server
   // Connector providers with their OAuth clients; nothing: read from the environment.
   std::optional<std::vector<ConnectorProvider>> connector_providers;
 };
@@ -64,6 +73,8 @@ class App {
   std::unique_ptr<Workspace> workspace_;
   std::unique_ptr<Live> live_;
   std::unique_ptr<TeamWorker> worker_;
+  std::unique_ptr<ModelService> model_service_;
+  std::unique_ptr<ModelTeam> model_team_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Connectors> connectors_;
   std::unique_ptr<HttpServer> http_;

@@ -1,10 +1,12 @@
 // zarnu-server: the local workspace server.
 //   zarnu-server [--host H] [--port P] [--db PATH | --memory] [--data-dir DIR] [--ai-delay-ms N]
 //                [--allow-origin ORIGIN]... [--clock-offset SECONDS] [--quiet] [--no-stream]
+//                [--model-url URL] [--model NAME] [--model-calls N]     (key: $ZARNU_MODEL_API_KEY)
 //   zarnu-server user add EMAIL        (password on standard input)
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  if (const char* key = std::getenv("ZARNU_MODEL_API_KEY")) options.model_api_key = key;
   try {
     // Started by systemd through zarnu-server.socket: serve the socket it holds open.
     options.inherited_socket = take_inherited_listen_socket();

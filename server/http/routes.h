@@ -68,6 +68,7 @@ void register_resource_routes(Router& r);
 void register_insight_routes(Router& r);
 void register_connector_routes(Router& r);
 void register_stream_routes(Router& r);
+void register_model_routes(Router& r);
 
 }  // namespace zarnu::server
 

@@ -75,7 +75,7 @@ Json create_session(RequestContext& ctx) {
 
 Json patch_session(RequestContext& ctx) {
   Json body = object_body(ctx);
-  return ctx.store().transaction([&] {
+  Json patched = ctx.store().transaction([&] {
     Doc s = ctx.ws().require_session(ctx.param(0), ctx.user_id);
     if (auto t = optional_text(body, "title")) s.body["title"] = checked_title(*t);
     if (body.contains("pinned")) {
@@ -103,16 +103,20 @@ Json patch_session(RequestContext& ctx) {
     ctx.store().update(s);
     return public_view(s.body);
   });
+  if (text_of(patched, "status") == "DELETED") ctx.ws().stop_work(ctx.param(0));
+  return patched;
 }
 
 Json delete_session(RequestContext& ctx) {
-  return ctx.store().transaction([&] {
+  Json deleted_session = ctx.store().transaction([&] {
     Doc s = ctx.ws().require_session(ctx.param(0), ctx.user_id);
     s.body["status"] = "DELETED";
     s.body["updatedAt"] = now_iso();
     ctx.store().update(s);
     return Json{{"id", s.id}, {"status", "DELETED"}};
   });
+  ctx.ws().stop_work(ctx.param(0));
+  return deleted_session;
 }
 
 Json list_events(RequestContext& ctx) {

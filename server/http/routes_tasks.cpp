@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "common/clock.h"
+#include "common/text.h"
 #include "http/routes.h"
 
 namespace zarnu::server {
@@ -23,26 +24,6 @@ Json session_tasks(RequestContext& ctx) {
 }
 
 // ---- artifacts -------------------------------------------------------------------------
-
-// Replaces bytes that are not valid UTF-8, so outside text can always be stored and echoed.
-std::string valid_utf8(const std::string& s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = n > 0 && i + n <= s.size();
-    for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-    if (ok) {
-      out.append(s, i, n);
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
 
 // The last path component, without control characters; never empty.
 std::string safe_file_name(const std::string& raw) {
@@ -192,6 +173,8 @@ void register_task_routes(Router& r) {
     ctx.body();  // rejects malformed JSON
     return public_view(ctx.ws().retry_task(ctx.user_id, ctx.param(0)));
   });
+  r.add("DELETE", "/workspace/tasks/:id", Access::Bearer,
+        [](RequestContext& ctx) { return public_view(ctx.ws().cancel_task(ctx.user_id, ctx.param(0))); });
   r.add("GET", "/workspace/sessions/:id/tasks", Access::Bearer, session_tasks);
 
   r.add("POST", "/workspace/artifacts/upload", Access::Bearer, upload);

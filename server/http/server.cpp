@@ -252,6 +252,7 @@ struct HttpServer::Impl {
     register_insight_routes(router);
     register_connector_routes(router);
     register_stream_routes(router);
+    register_model_routes(router);
 
     // Each open live stream holds a thread for as long as it is open: the pool keeps that many
     // besides the ones for ordinary requests, so streams never starve them.

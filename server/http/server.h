@@ -21,6 +21,7 @@ struct HttpConfig {
 
 class Connectors;
 class Live;
+class ModelService;
 
 // What the routes work on.
 struct Services {
@@ -29,6 +30,7 @@ struct Services {
   HttpConfig config;
   Connectors* connectors = nullptr;
   Live* live = nullptr;  // the live stream; none: the server offers no stream
+  ModelService* model = nullptr;
 };
 
 class Router;

@@ -41,6 +41,11 @@ bool Statement::step() {
   throw DatabaseError(std::string("step: ") + sqlite3_errmsg(db_));
 }
 
+void Statement::reset() {
+  sqlite3_reset(stmt_.get());
+  sqlite3_clear_bindings(stmt_.get());
+}
+
 void Statement::run() {
   while (step()) {
   }

@@ -27,6 +27,8 @@ class Statement {
   // True while a row is available.
   bool step();
   void run();  // steps to completion
+  // Makes a kept statement ready to be bound and run again.
+  void reset();
   std::string text(int column) const;
   std::optional<std::string> nullable_text(int column) const;
   std::int64_t integer(int column) const;

@@ -139,6 +139,34 @@ std::vector<Doc> Store::by_state(const std::string& kind, const std::string& sta
   return read_docs(st);
 }
 
+bool Store::append_to_member(const std::string& id, const std::string& kind, const std::string& owner, const char* key,
+                             const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (!append_statement_) {
+    append_statement_.emplace(
+        db_.prepare("UPDATE docs SET body = json_set(body, ?1, coalesce(json_extract(body, ?1), '') || ?2) "
+                    "WHERE id = ?3 AND kind = ?4 AND owner = ?5"));
+  }
+  auto append = [&] {
+    Statement& st = *append_statement_;
+    st.reset();
+    st.bind(1, std::string("$.") + key).bind(2, text).bind(3, id).bind(4, kind).bind(5, owner).run();
+    return sqlite3_changes(db_.handle()) == 1;
+  };
+  if (!observer_) return append();
+  // Watchers learn of the added words like of any other change, in the same transaction.
+  return transaction([&] {
+    auto before = get(id);
+    if (!before || before->kind != kind || before->owner != owner || !append()) return false;
+    Doc after = *before;
+    auto member = after.body.find(key);
+    std::string current = member != after.body.end() && member->is_string() ? member->get<std::string>() : "";
+    after.body[key] = current + text;
+    observer_(DocChange{&*before, &after});
+    return true;
+  });
+}
+
 void Store::remove(const std::string& id) {
   std::lock_guard lock(mutex_);
   auto erase = [&] { db_.prepare("DELETE FROM docs WHERE id = ?").bind(1, id).run(); };

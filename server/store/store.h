@@ -87,6 +87,11 @@ class Store {
   std::vector<Doc> list_all(const std::string& kind);
   std::vector<Doc> by_state(const std::string& kind, const std::string& state, int limit = 0);
   void remove(const std::string& id);
+  // Appends `text` to the text member `key` of a record's body in one statement (a streamed reply
+  // grows by a word at a time); the record is read first only when a change observer watches.
+  // False when no record of that kind and owner has this id.
+  bool append_to_member(const std::string& id, const std::string& kind, const std::string& owner, const char* key,
+                        const std::string& text);
 
   // Told of every record inserted, updated or removed, inside the write's transaction: what it
   // writes commits or rolls back with the change. Installed once at start-up.
@@ -142,6 +147,8 @@ class Store {
   std::recursive_mutex mutex_;
   int depth_ = 0;
   Database db_;
+  // Prepared once: a streamed reply runs it for every few words.
+  std::optional<Statement> append_statement_;
 };
 
 }  // namespace zarnu::server

@@ -500,13 +500,17 @@ Json Workspace::retry_task(const std::string& owner, const std::string& task_id)
   Json task = store_.transaction([&] {
     Doc doc = require("task", task_id, owner);
     std::string status = text_of(doc.body, "status");
-    if (status != "COMPLETED" && status != "FAILED" && status != "CANCELLED") {
+    // A task waiting for its model's answer can be asked again too: the call in flight stops.
+    if (status != "COMPLETED" && status != "FAILED" && status != "CANCELLED" && doc.state != "model") {
       throw ApiError(409, "TASK_NOT_RETRYABLE", "only finished tasks can be retried");
     }
     Json& t = doc.body;
     t["status"] = "QUEUED";
     t["_step"] = 0;
     t["_approvalRaised"] = false;
+    t.erase("_model");
+    t.erase("errorMessage");
+    t.erase("errorCode");
     t["outputText"] = nullptr;
     t["finishedAt"] = nullptr;
     t.erase("cancelledAt");
@@ -518,7 +522,37 @@ Json Workspace::retry_task(const std::string& owner, const std::string& task_id)
               {{"traceType", "STATUS_CHANGE"}, {"title", "Retry requested"}, {"inputSummary", status + " → QUEUED"}});
     return t;
   });
+  stop_work(task_id);
   if (on_task_ready) on_task_ready();
+  return task;
+}
+
+Json Workspace::cancel_task(const std::string& owner, const std::string& task_id) {
+  Json task = store_.transaction([&] {
+    Doc doc = require("task", task_id, owner);
+    std::string status = text_of(doc.body, "status");
+    if (status == "COMPLETED" || status == "FAILED" || status == "CANCELLED") {
+      throw ApiError(409, "TASK_ALREADY_FINISHED", "this task has already finished");
+    }
+    Json& t = doc.body;
+    std::string now = now_iso();
+    t["status"] = "CANCELLED";
+    t["cancelledAt"] = now;
+    t["updatedAt"] = now;
+    t["outputText"] = "Stopped by the user.";
+    doc.state = "";
+    store_.update(doc);
+    if (auto agent = store_.get(text_of(t, "assignedAgentId"));
+        agent && agent->kind == "session_agent" && text_of(agent->body, "status") == "RUNNING") {
+      agent->body["status"] = "ACTIVE";
+      agent->body["currentTaskTitle"] = nullptr;
+      store_.update(*agent);
+    }
+    add_trace(owner, t,
+              {{"traceType", "STATUS_CHANGE"}, {"title", "Task stopped"}, {"inputSummary", status + " → CANCELLED"}});
+    return t;
+  });
+  stop_work(task_id);
   return task;
 }
 

@@ -25,6 +25,12 @@ class Workspace {
 
   // Called after a task becomes runnable (created, retried, approved).
   std::function<void()> on_task_ready;
+  // Called with a task id or a chat id whose work in flight must stop (a retried or stopped
+  // task, a deleted chat): ends its model calls.
+  std::function<void(const std::string&)> on_work_stopped;
+  void stop_work(const std::string& task_or_session_id) {
+    if (on_work_stopped) on_work_stopped(task_or_session_id);
+  }
 
   Doc require(const std::string& kind, const std::string& id, const std::string& owner);
   Doc require_session(const std::string& id, const std::string& owner);
@@ -38,6 +44,13 @@ class Workspace {
   std::vector<Json> active_agents(const std::string& owner, const std::string& session_id);
   Json add_event(const std::string& owner, const Json& session, Json event);
   Json add_trace(const std::string& owner, const Json& task, Json trace);
+  // Every change to a teammate's reply while it streams goes through here. With an empty
+  // `event_id` it creates the event from `fields` (an AI_MESSAGE) with `added_text` as its body,
+  // marked `streaming: true` unless `done`; otherwise it appends `added_text` to the event's body,
+  // and `done` ends the streaming (dropping the mark and merging `fields` into the event).
+  // Returns the event; a plain append returns only its `id` (it does not read the event back).
+  Json append_reply_text(const std::string& owner, const std::string& session_id, const std::string& event_id,
+                         const std::string& added_text, bool done, const Json& fields = nullptr);
 
   Json workflow(const std::string& owner, const Json& session);
   Json save_workflow(const std::string& owner, const Json& session, const Json& config, bool customized);
@@ -51,6 +64,8 @@ class Workspace {
   // A new chat task from a message body (the composer's, a template's, a schedule's).
   Json create_task(const std::string& owner, const Json& request, const std::string& route_source);
   Json retry_task(const std::string& owner, const std::string& task_id);
+  // Stops a task that has not finished: CANCELLED, its model call ended (409 once finished).
+  Json cancel_task(const std::string& owner, const std::string& task_id);
 
   Json create_approval(const std::string& owner, const Json& task, const Json& fields);
   Json decide_approval(const std::string& owner, const std::string& approval_id, bool approve);

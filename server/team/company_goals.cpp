@@ -10,13 +10,6 @@ namespace {
 constexpr const char* kProfileTitle = "Zarnu company profile";
 constexpr const char* kProfileTag = "zarnu-company-profile";
 
-bool is_profile_item(const Json& item) {
-  if (text_of(item, "title") == kProfileTitle) return true;
-  auto tags = item.find("tags");
-  if (tags == item.end() || !tags->is_array()) return false;
-  return std::any_of(tags->begin(), tags->end(), [](const Json& t) { return t.is_string() && t == kProfileTag; });
-}
-
 std::string trimmed_text(const Json& obj, const char* key) {
   std::string s = text_of(obj, key);
   auto b = s.find_first_not_of(" \t\r\n");
@@ -37,6 +30,13 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
+bool is_company_profile_item(const Json& item) {
+  if (text_of(item, "title") == kProfileTitle) return true;
+  auto tags = item.find("tags");
+  if (tags == item.end() || !tags->is_array()) return false;
+  return std::any_of(tags->begin(), tags->end(), [](const Json& t) { return t.is_string() && t == kProfileTag; });
+}
+
 std::optional<std::string> company_goals_quote(Store& store, const std::string& owner, const std::string& project_id) {
   if (project_id.empty()) return std::nullopt;
   // The same item the client edits: pinned ones first, then the oldest.
@@ -44,7 +44,7 @@ std::optional<std::string> company_goals_quote(Store& store, const std::string& 
   std::stable_sort(items.begin(), items.end(), [](const Doc& a, const Doc& b) {
     return a.body.value("pinned", false) && !b.body.value("pinned", false);
   });
-  auto found = std::find_if(items.begin(), items.end(), [](const Doc& d) { return is_profile_item(d.body); });
+  auto found = std::find_if(items.begin(), items.end(), [](const Doc& d) { return is_company_profile_item(d.body); });
   if (found == items.end()) return std::nullopt;
   std::string stored = text_of(found->body, "content");
   if (stored.empty()) stored = text_of(found->body, "summaryText");

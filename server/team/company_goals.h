@@ -7,6 +7,9 @@
 
 namespace zarnu::server {
 
+// True for the project memory item that holds the company profile.
+bool is_company_profile_item(const Json& item);
+
 // The company goals the user set for a project, as the team quotes them when it plans: read
 // from the project's "Zarnu company profile" memory item (pinned, tagged
 // "zarnu-company-profile", its content the profile as JSON). Nothing while none is stored or

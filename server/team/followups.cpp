@@ -69,7 +69,7 @@ std::string source_note(const std::string& action, const std::string& title, boo
 }  // namespace
 
 void write_followups(Workspace& workspace, const std::string& owner, const Json& session, const Json& task,
-                     const std::string& agent_id, const std::string& agent_name, bool zh) {
+                     const std::string& agent_id, const std::string& agent_name, bool zh, const std::string& answer) {
   const std::string kind = text_of(task, "workPackageKind");
   const Json hint = task.contains("workPackageHint") && task["workPackageHint"].is_object() ? task["workPackageHint"]
                                                                                             : Json::object();
@@ -78,7 +78,7 @@ void write_followups(Workspace& workspace, const std::string& owner, const Json&
   if (kind == "advance" && text_of(hint, "intent") == "turn_into_plan") {
     std::string subject = text_of(task, "title");
     if (subject.rfind("Follow up: ", 0) == 0) subject = subject.substr(11);
-    std::string plan = plan_for(subject, zh);
+    std::string plan = answer.empty() ? plan_for(subject, zh) : answer;
     workspace.add_event(owner, session,
                         ai_event(task, agent_id, agent_name, "AI_PLAN", zh ? "计划" : "Plan", plan,
                                  {{"planText", plan}, {"workPackageKind", kind}}));

@@ -5,8 +5,11 @@
 
 #include "common/api_error.h"
 #include "common/clock.h"
+#include "common/text.h"
 #include "team/company_goals.h"
 #include "team/followups.h"
+#include "team/model_team.h"
+#include "team/outputs.h"
 #include "team/tuning.h"
 #include "team/workflow_gate.h"
 
@@ -21,16 +24,6 @@ bool has_cjk(const std::string& s) {
     if (c >= 0xE4 && c <= 0xE9) return true;  // lead bytes of U+4E00..U+9FFF
   }
   return false;
-}
-
-std::string excerpt(const std::string& s, std::size_t n) {
-  std::size_t count = 0, i = 0;
-  while (i < s.size() && count < n) {
-    auto c = static_cast<unsigned char>(s[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++count;
-  }
-  return i < s.size() ? s.substr(0, i) + "…" : s;
 }
 
 bool wants_review(const std::string& kind) {
@@ -151,7 +144,8 @@ void TeamWorker::loop() {
     lock.lock();
     if (stopping_) break;
     if (worked) {
-      if (delay_ms_ > 0) cv_.wait_for(lock, std::chrono::milliseconds(delay_ms_), [&] { return stopping_; });
+      if (delay_ms_ > 0 && last_step_paced_)
+        cv_.wait_for(lock, std::chrono::milliseconds(delay_ms_), [&] { return stopping_; });
       continue;
     }
     cv_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || pending_; });
@@ -209,6 +203,10 @@ void TeamWorker::run_step(Doc& doc) {
   };
   std::string now = now_iso();
   task["updatedAt"] = now;
+  // The engine is chosen when the task starts: a change of settings applies to the next task.
+  if (step == kStart && model_ && model_->drives(owner)) task["_model"] = {{"engine", "model"}};
+  bool by_model = model_ && task.contains("_model") && text_of(task["_model"], "engine") == "model";
+  last_step_paced_ = !by_model;
 
   switch (step) {
     case kStart: {
@@ -240,14 +238,16 @@ void TeamWorker::run_step(Doc& doc) {
       break;
     }
     case kModel: {
-      std::int64_t tokens = 120 + static_cast<std::int64_t>(input.size()) / 2;
-      spend(tokens);
-      workspace_.add_trace(owner, task,
-                           {{"traceType", "MODEL_EXECUTION"},
-                            {"sessionAgentId", who.id},
-                            {"title", who.name + " worked on the request"},
-                            {"inputSummary", excerpt(input.empty() ? text_of(task, "title") : input, 200)},
-                            {"metadata", {{"model", "zarnu-team-sim"}, {"tokens", tokens}}}});
+      if (!by_model) {
+        std::int64_t tokens = 120 + static_cast<std::int64_t>(input.size()) / 2;
+        spend(tokens);
+        workspace_.add_trace(owner, task,
+                             {{"traceType", "MODEL_EXECUTION"},
+                              {"sessionAgentId", who.id},
+                              {"title", who.name + " worked on the request"},
+                              {"inputSummary", excerpt(input.empty() ? text_of(task, "title") : input, 200)},
+                              {"metadata", {{"model", "zarnu-team-sim"}, {"tokens", tokens}}}});
+      }
       if (auto goals = company_goals_trace(store, owner, text_of(task, "projectId"), who.id))
         workspace_.add_trace(owner, task, *goals);
       bool browser = kind == "browser_qa" || input.rfind("/browser_qa", 0) == 0;
@@ -326,6 +326,15 @@ void TeamWorker::run_step(Doc& doc) {
       break;
     }
     case kReply: {
+      if (by_model) {
+        auto reply = model_->reply(doc, session.body, agent, zh);
+        if (reply == ModelTeam::Reply::Waiting) return;
+        if (reply == ModelTeam::Reply::Ended) {
+          set_agent_state("ACTIVE", nullptr);
+          return;
+        }
+        if (reply == ModelTeam::Reply::Replied) break;
+      }
       trace_skill_contract(workspace_, owner, task, session.body, agent);
       std::string text = reply_text(task, who, zh);
       spend(60 + static_cast<std::int64_t>(text.size()) / 2);
@@ -392,43 +401,13 @@ void TeamWorker::run_step(Doc& doc) {
       }
       if (kind == "doc" || kind == "document") {
         std::string title = excerpt(text_of(task, "title"), 60);
-        std::string content = "# " + title + "\n\n" + "Request: " + input + "\n\n## Draft\n\n" + text + "\n";
-        std::string summary = "Draft for \"" + title + "\" by " + who.name;
-        Json artifact = workspace_.create_artifact(owner,
-                                                   {{"projectId", task["projectId"]},
-                                                    {"sessionId", task["sessionId"]},
-                                                    {"taskId", task["id"]},
-                                                    {"name", title + ".md"},
-                                                    {"mimeType", "text/markdown"},
-                                                    {"role", "OUTPUT"},
-                                                    {"metadataJson",
-                                                     {{"contentKind", "markdown"},
-                                                      {"analysisStatus", "COMPLETED"},
-                                                      {"analysisSummary", summary},
-                                                      {"analysisPreview", excerpt(content, 300)},
-                                                      {"parserName", "zarnu-team"},
-                                                      {"isExtractedText", true}}}},
-                                                   content);
-        workspace_.add_trace(owner, task,
-                             {{"traceType", "ARTIFACT_WRITE"},
-                              {"toolName", "artifact-writer"},
-                              {"title", "Wrote " + title + ".md"},
-                              {"outputSummary", summary},
-                              {"metadata", {{"artifactId", artifact["id"]}}}});
-        workspace_.add_event(owner, session.body,
-                             {{"eventType", "ARTIFACT_CREATED"},
-                              {"actorKind", "AI_AGENT"},
-                              {"actorId", who.id},
-                              {"actorLabel", who.name},
-                              {"taskId", task["id"]},
-                              {"title", title + ".md"},
-                              {"body", "Output ready: " + title + ".md"},
-                              {"payload",
-                               {{"artifactId", artifact["id"]},
-                                {"artifactTitle", title + ".md"},
-                                {"analysisSummary", summary},
-                                {"qualityStatus", "PASS"},
-                                {"qualityScore", 0.9}}}});
+        OutputDraft draft;
+        draft.content = "# " + title + "\n\n" + "Request: " + input + "\n\n## Draft\n\n" + text + "\n";
+        draft.summary = "Draft for \"" + title + "\" by " + who.name;
+        draft.content_kind = "markdown";
+        draft.parser = "zarnu-team";
+        draft.card = {{"qualityStatus", "PASS"}, {"qualityScore", 0.9}};
+        write_output(workspace_, owner, session.body, task, who.id, who.name, draft);
       }
       task["outputText"] = output;
       break;

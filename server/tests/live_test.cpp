@@ -430,25 +430,13 @@ TEST_F(LiveStreamTest, NoNoticeOfOneUserReachesAnother) {
 
 TEST_F(LiveStreamTest, AStreamedReplyGrowsWordByWord) {
   auto s = open();
-  Store& store = server.app().workspace().store();
-  std::string user = store.token(token_hash(api.token))->user_id;
-  Doc reply{"evt_streamed",
-            "event",
-            user,
-            session,
-            "",
-            {{"id", "evt_streamed"},
-             {"sessionId", session},
-             {"eventType", "AI_MESSAGE"},
-             {"body", "Draft:"},
-             {"streaming", true}}};
-  store.insert(reply);
-  for (const char* words : {" one", " two", " 三"}) {
-    reply.body["body"] = reply.body["body"].get<std::string>() + words;
-    store.update(reply);
-  }
-  reply.body["streaming"] = false;
-  store.update(reply);
+  Workspace& workspace = server.app().workspace();
+  std::string user = workspace.store().token(token_hash(api.token))->user_id;
+  // The model team's one path for a reply's words: created with the first, grown, finished.
+  std::string id = workspace.append_reply_text(user, session, "", "Draft:", false,
+                                               Json{{"eventType", "AI_MESSAGE"}})["id"].get<std::string>();
+  for (const char* words : {" one", " two", " 三"}) workspace.append_reply_text(user, session, id, words, false);
+  workspace.append_reply_text(user, session, id, "", true);
   // Text that grows elsewhere is announced the same way.
   server.app().live().publish_reply_delta(user, session, "evt_other", 0, "Hi");
 
@@ -456,13 +444,14 @@ TEST_F(LiveStreamTest, AStreamedReplyGrowsWordByWord) {
   std::vector<std::string> seen;
   for (const auto& e : s->events()) {
     Json d = e.json();
+    if (d.value("eventId", "") != id && d.value("eventId", "") != "evt_other") continue;
     if (e.event == "reply-delta")
-      seen.push_back(d["eventId"].get<std::string>() + "@" + std::to_string(d["at"].get<int>()) + ":" +
-                     d["text"].get<std::string>());
+      seen.push_back((d["eventId"] == id ? "reply" : "other") + std::string("@") + std::to_string(d["at"].get<int>()) +
+                     ":" + d["text"].get<std::string>());
     if (e.event == "chat-event") seen.push_back(d["change"].get<std::string>());
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"added", "evt_streamed@6: one", "evt_streamed@10: two",
-                                            "evt_streamed@14: 三", "changed", "evt_other@0:Hi"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"added", "reply@6: one", "reply@10: two", "reply@14: 三", "changed",
+                                            "other@0:Hi"}));
 }
 
 TEST_F(LiveStreamTest, AWriteThatRollsBackAnnouncesNothing) {

@@ -49,6 +49,7 @@ Reply ApiClient::request(const std::string& method, const std::string& path, con
   auto send = [&]() -> httplib::Result {
     if (method == "POST") return http.Post(path, headers, payload, "application/json");
     if (method == "PATCH") return http.Patch(path, headers, payload, "application/json");
+    if (method == "PUT") return http.Put(path, headers, payload, "application/json");
     if (method == "DELETE") return http.Delete(path, headers);
     if (method == "OPTIONS") return http.Options(path, headers);
     return http.Get(path, headers);

@@ -47,6 +47,7 @@ class ApiClient {
   Reply get(const std::string& path) { return request("GET", path); }
   Reply post(const std::string& path, const Json& body) { return request("POST", path, body); }
   Reply patch(const std::string& path, const Json& body) { return request("PATCH", path, body); }
+  Reply put(const std::string& path, const Json& body) { return request("PUT", path, body); }
   Reply del(const std::string& path) { return request("DELETE", path); }
   // Signs in with the developer phone and code; fails the test when that does not work.
   void login_qa();

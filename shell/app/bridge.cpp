@@ -19,6 +19,12 @@ std::string not_allowed(std::string_view window, std::string_view call) {
 
 void Bridge::add_window_call(std::string name, WindowCall call) { window_calls_[std::move(name)] = std::move(call); }
 
+void Bridge::add_window_call(std::string name, ImmediateWindowCall call) {
+  add_window_call(std::move(name),
+                  [call = std::move(call)](platform::Window& window, const Json& args,
+                                           const platform::PageReply& reply) { reply(call(window, args)); });
+}
+
 void Bridge::handle_page_call(platform::Window& window, platform::PageCall call, const platform::PageReply& reply) {
   if (!permissions_.allows(window.label(), call.name)) {
     reply(Result<Json>::failure(not_allowed(window.label(), call.name)));
@@ -35,31 +41,38 @@ void Bridge::handle_page_call(platform::Window& window, platform::PageCall call,
     return;
   }
   if (auto facility = window_calls_.find(call.name); facility != window_calls_.end()) {
-    reply(facility->second(window, call.args.is_object() ? call.args : Json::object()));
+    facility->second(window, call.args.is_object() ? call.args : Json::object(), reply);
     return;
   }
-  invoke_command(window.label(), call.name, std::move(call.args), reply);
+  invoke_command(window.label(), call.name, std::move(call.args), reply, std::move(call.tell_page));
 }
 
 void Bridge::invoke_command(std::string_view window, const std::string& name, Json args,
-                            std::function<void(Result<Json>)> done) {
+                            std::function<void(Result<Json>)> done, std::function<void(const Json&)> tell_page) {
   if (!permissions_.allows(window, name)) {
     done(Result<Json>::failure(not_allowed(window, name)));
     return;
   }
-  executor_->run_in_background(
-      [registry = registry_, executor = executor_, name, args = std::move(args), done = std::move(done)]() mutable {
-        std::optional<Result<Json>> outcome;
-        try {
-          outcome.emplace(registry->invoke(name, args));
-        } catch (...) {
-          // Nothing may escape a worker thread; the page still gets an answer.
-          outcome.emplace(Result<Json>::failure(name + ": the command failed unexpectedly"));
-        }
-        // The one place where command outcomes cross back to the event loop.
-        executor->post_to_main(
-            [outcome = std::move(*outcome), done = std::move(done)]() mutable { done(std::move(outcome)); });
-      });
+  commands::CallContext context;
+  if (tell_page) {
+    context.tell_page = [executor = executor_, tell_page = std::move(tell_page)](const Json& message) {
+      // Like outcomes, messages reach the page from the event loop only.
+      executor->post_to_main([tell_page, message] { tell_page(message); });
+    };
+  }
+  executor_->run_in_background([registry = registry_, executor = executor_, name, args = std::move(args),
+                                done = std::move(done), context = std::move(context)]() mutable {
+    std::optional<Result<Json>> outcome;
+    try {
+      outcome.emplace(registry->invoke(name, args, context));
+    } catch (...) {
+      // Nothing may escape a worker thread; the page still gets an answer.
+      outcome.emplace(Result<Json>::failure(name + ": the command failed unexpectedly"));
+    }
+    // The one place where command outcomes cross back to the event loop.
+    executor->post_to_main(
+        [outcome = std::move(*outcome), done = std::move(done)]() mutable { done(std::move(outcome)); });
+  });
 }
 
 namespace {

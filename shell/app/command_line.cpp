@@ -19,6 +19,8 @@ Result<Options> parse_command_line(const std::vector<std::string>& args) {
       options.version = true;
     } else if (arg == "--dev") {
       options.dev = true;
+    } else if (arg == "--hidden") {
+      options.hidden = true;
     } else if (arg == "--backend" || arg.starts_with("--backend=")) {
       auto value = arg == "--backend" ? next() : std::optional<std::string>(arg.substr(10));
       if (!value || value->empty()) return fail("--backend needs a server address, for example http://127.0.0.1:8080");
@@ -46,6 +48,8 @@ Usage: zarnu-desktop [OPTIONS]
 Options:
   --backend URL        the workspace server to use, kept for later starts
   --dev                load the client from the development server (http://localhost:1420)
+  --hidden             start in the tray without showing the window (as when started at
+                       log-in); a copy that is already running is left as it is
   --invoke NAME [JSON] run one native command without a window; prints its JSON result
                        (exit 0) or its error text on stderr (exit 1)
   --version            print the version

@@ -17,6 +17,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool dev = false;
+  bool hidden = false;
   std::optional<std::string> backend_url;
   std::optional<Invocation> invoke;
 };

@@ -28,8 +28,8 @@ PermissionSet default_permissions() {
   PermissionSet permissions;
   const std::string main(main_window_label);
   for (const auto& name : native_command_names()) permissions.grant(main, name);
-  permissions.grant(main, std::string(set_title_call));
-  permissions.grant(main, std::string(notify_call));
+  for (auto call : {set_title_call, notify_call, set_unread_call, set_locale_call})
+    permissions.grant(main, std::string(call));
   return permissions;
 }
 

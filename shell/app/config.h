@@ -23,18 +23,38 @@ inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view entry_document = "index.html";
 inline constexpr std::string_view toggle_shortcut = "Super+Shift+Y";
 inline constexpr std::string_view dev_server_url = "http://localhost:1420";
+// What the page may call (window.__ZARNU__.invoke(name, args), or the bridge's helpers) beyond
+// the original five commands. Failures are one text led by a lower-case step name.
+//   upload_drop {args: {..., ids?: [id per path]}}   with ids, each file reports and ends on its
+//       own: messages {kind: "upload", id, state: "sending"|"uploaded"|"failed"|"cancelled",
+//       sent, total[, result]} (onUpload), results {id, status, ...UploadResult[, error]}
+//       (commands/upload_drop.h). Without ids: the original results and failures.
+//   cancel_upload {id} -> null                      the file's result then says "cancelled"
+//   capture_screenshot {} -> {local_path, name, mime, size}; "screenshot: cancelled",
+//       "screenshot: no screenshot service is available on this desktop", ... (screenshot.h)
+//   get_autostart {} / set_autostart {enabled} -> {enabled}             (autostart.h)
+//   window:notify {id, title, body?} -> {shown}; one desktop notification per id; activation
+//       is told as {kind: "notification", id, action: "activated"} (onNotification)
+//   window:set_unread {unread} -> {attention}   the tray entry's attention (setUnread)
+//   window:set_locale {locale} -> {spellChecking: [dictionaries]}   (setLocale)
+
 // The page's call for the shell's own "set title" window facility.
 inline constexpr std::string_view set_title_call = "window:set_title";
 // The page's call for a desktop notification (shown while the window is hidden or unfocused).
 inline constexpr std::string_view notify_call = "window:notify";
+// The page's call that sets or clears the tray entry's attention state (something unread).
+inline constexpr std::string_view set_unread_call = "window:set_unread";
+// The page's call that tells the shell the user's language (spelling, the shell's own notes).
+inline constexpr std::string_view set_locale_call = "window:set_locale";
 inline constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 // The systemd user unit through which an installed zarnu-server listens.
 inline constexpr std::string_view local_server_unit = "zarnu-server.socket";
 
 // The native commands a page may call (the registry may know more).
 inline const std::vector<std::string>& native_command_names() {
-  static const std::vector<std::string> names{"upload_drop", "read_dropped_file", "open_url", "ping_backend",
-                                              "capture_screenshot"};
+  static const std::vector<std::string> names{"upload_drop",   "cancel_upload", "read_dropped_file",
+                                              "open_url",      "ping_backend",  "capture_screenshot",
+                                              "get_autostart", "set_autostart"};
   return names;
 }
 
@@ -61,8 +81,8 @@ struct AppConfig {
   std::string shortcut;
 };
 
-// The main window may call the native commands, set its own title and show desktop
-// notifications; nothing else.
+// The main window may call the native commands and its own facilities (title, desktop
+// notifications, the tray's attention state, the language); nothing else.
 PermissionSet default_permissions();
 
 // Everything start-up needs, built once before the application exists.

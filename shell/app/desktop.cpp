@@ -2,16 +2,21 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "autostart.h"
 #include "bridge.h"
 #include "command_line.h"
 #include "config.h"
 #include "data_dir.h"
+#include "language.h"
 #include "main_window.h"
 #include "notifications.h"
 #include "registry.h"
+#include "screenshot.h"
+#include "window_keeper.h"
 
 namespace zarnu::app {
 
@@ -61,8 +66,12 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
     return EXIT_SUCCESS;
   }
 
+  const Environment env = [](const char* name) -> const char* { return std::getenv(name); };
+  std::error_code no_executable;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", no_executable);
   auto registry = std::make_shared<commands::Registry>();
   commands::register_native_commands(*registry);
+  register_autostart_commands(*registry, autostart_entry(env, executable.string()));
   if (options.value().invoke) return run_invocation(registry, *options.value().invoke);
 
   std::optional<Result<Context>> built;
@@ -83,7 +92,7 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
   }
   const Context& context = built->value();
 
-  auto data_dir = data_directory([](const char* name) { return std::getenv(name); });
+  auto data_dir = data_directory(env);
   if (!data_dir) return fatal(data_dir.error());
 
   auto text_or_null = [](const std::optional<std::string>& text) {
@@ -102,15 +111,31 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
       .on_page_call = [&bridge](
                           platform::Window& window, platform::PageCall call,
                           platform::PageReply reply) { bridge->handle_page_call(window, std::move(call), reply); },
+      .start_hidden = options.value().hidden,
   };
   auto made = make_platform(std::move(platform_options));
   if (!made) return fatal(made.error());
   platform::Platform& platform = *made.value();
   bridge = std::make_unique<Bridge>(registry, context.permissions, made.value());
+
+  Language language = desktop_language(env);
+  WindowKeeper keeper(platform, data_dir.value() + "/" + std::string(window_state_file));
+  ScreenshotTaker screenshots(made.value(), data_dir.value() + "/screenshots");
   bridge->add_window_call(std::string(notify_call),
                           [&platform](platform::Window& window, const platform::Json& call_args) {
                             return notify_from_page(platform, window, call_args);
                           });
+  bridge->add_window_call(std::string(set_unread_call),
+                          [&platform](platform::Window& window, const platform::Json& call_args) {
+                            return unread_from_page(platform, window, call_args);
+                          });
+  bridge->add_window_call(std::string(set_locale_call),
+                          [&platform, &language, env](platform::Window&, const platform::Json& call_args) {
+                            return locale_from_page(platform, call_args, language, env);
+                          });
+  bridge->add_window_call("capture_screenshot",
+                          [&screenshots](platform::Window& window, const platform::Json&,
+                                         const platform::PageReply& reply) { screenshots.take(window, reply); });
 
   auto exit_code = platform.run(
       [&]() -> Result<Unit> {
@@ -118,9 +143,12 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
         // listens (a first start right after installing, before the next login). Without a
         // service manager the page says how to start the server by hand.
         if (!default_backend_url.empty()) (void)platform.start_user_unit(std::string(local_server_unit));
-        return set_up(platform, context.config);
+        // Until the page says which language the user chose, the desktop's stands in.
+        (void)apply_spell_checking(platform, language, env);
+        return set_up(platform, context.config,
+                      {.hidden = options.value().hidden, .keeper = &keeper, .language = &language});
       },
-      [&] { raise_main_window(platform); });
+      [&] { raise_main_window(platform); }, [&keeper] { keeper.flush(); });
   if (!exit_code) return fatal(exit_code.error());
   return exit_code.value();
 }

@@ -31,6 +31,13 @@ std::string shortened(const std::string& text, std::size_t limit) {
   return text;
 }
 
+// A question that fails counts as "not looking": a missed notice costs more than an extra one.
+bool user_is_looking(platform::Window& window) {
+  auto visible = window.is_visible();
+  auto active = window.is_active();
+  return visible && visible.value() && active && active.value();
+}
+
 }  // namespace
 
 Result<Json> notify_from_page(platform::Platform& platform, platform::Window& window, const Json& args) {
@@ -50,10 +57,7 @@ Result<Json> notify_from_page(platform::Platform& platform, platform::Window& wi
   if (title.value().find_first_not_of(" \t\r\n") == std::string::npos)
     return Result<Json>::failure(call + ": the title is empty");
 
-  // A failed question counts as "not looking": a missed notice costs more than an extra one.
-  auto visible = window.is_visible();
-  auto active = window.is_active();
-  if (visible && visible.value() && active && active.value()) return Json{{"shown", false}};
+  if (user_is_looking(window)) return Json{{"shown", false}};
 
   platform::DesktopNotification notification{
       .id = id.value(), .title = shortened(title.value(), title_limit), .body = shortened(body, body_limit)};
@@ -67,6 +71,16 @@ Result<Json> notify_from_page(platform::Platform& platform, platform::Window& wi
   });
   if (!shown) return Result<Json>::failure(call + ": " + shown.error());
   return Json{{"shown", true}};
+}
+
+Result<Json> unread_from_page(platform::Platform& platform, platform::Window& window, const Json& args) {
+  const std::string call(set_unread_call);
+  auto unread = commands::bool_arg(args, call, "unread");
+  if (!unread) return Result<Json>::failure(unread.error());
+  const bool attention = unread.value() && !user_is_looking(window);
+  auto set = platform.set_tray_attention(attention);
+  if (!set) return Result<Json>::failure(call + ": " + set.error());
+  return Json{{"attention", attention}};
 }
 
 }  // namespace zarnu::app

@@ -12,4 +12,11 @@ namespace zarnu::app {
 Result<platform::Json> notify_from_page(platform::Platform& platform, platform::Window& window,
                                         const platform::Json& args);
 
+// The page's "window:set_unread" call: {unread: bool}. Turns the tray entry's attention state
+// on or off. While the user looks at the window (shown and focused) there is nothing to point
+// at, so it stays off; the shell also turns it off itself when the window gets the focus.
+// Answers {attention: bool}, the state now.
+Result<platform::Json> unread_from_page(platform::Platform& platform, platform::Window& window,
+                                        const platform::Json& args);
+
 }  // namespace zarnu::app

@@ -87,6 +87,11 @@ size_t read_body(char* buffer, size_t size, size_t count, void* user) {
   return got.value();
 }
 
+int report_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+  const auto& progress = *static_cast<const SendProgress*>(user);
+  return progress(sent > 0 ? static_cast<std::uint64_t>(sent) : 0) ? 0 : 1;
+}
+
 int seek_body(void* user, curl_off_t offset, int origin) {
   auto* body = static_cast<BodySource*>(user);
   if (origin == SEEK_SET && offset == 0 && body->rewind()) return CURL_SEEKFUNC_OK;
@@ -122,7 +127,7 @@ Result<HeadResponse> Client::get_headers(const std::string& url, Limits limits) 
 }
 
 Result<Response> Client::post(const std::string& url, const std::vector<Header>& headers, BodySource& body,
-                              Limits limits) {
+                              Limits limits, const SendProgress& progress) {
   CURL* easy = easy_.get();
   curl_easy_reset(easy);
   char error_buffer[CURL_ERROR_SIZE] = {};
@@ -154,6 +159,11 @@ Result<Response> Client::post(const std::string& url, const std::vector<Header>&
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list.get());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.body);
+  if (progress) {
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, report_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  }
   CURLcode code = curl_easy_perform(easy);
   // The list must outlive the transfer, and the handle must not keep a pointer to it.
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);

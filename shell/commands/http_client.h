@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ struct Response {
   std::string body;
 };
 
+// Called while a request body goes out with the number of its bytes sent so far; false
+// stops the transfer, which then fails with the client's "aborted by callback" text.
+using SendProgress = std::function<bool(std::uint64_t sent)>;
+
 // One libcurl handle. Reused for several requests so they can share a connection; every
 // request starts from clean options. Never sends or stores cookies and follows no redirects.
 class Client {
@@ -69,7 +74,9 @@ class Client {
 
   // POST of `body` with a declared Content-Length; reads the whole answer body. When the body
   // source gave up part-way, the failure is the client's; ask the source what went wrong.
-  Result<Response> post(const std::string& url, const std::vector<Header>& headers, BodySource& body, Limits limits);
+  // Without `progress` the client keeps no account of the bytes sent.
+  Result<Response> post(const std::string& url, const std::vector<Header>& headers, BodySource& body, Limits limits,
+                        const SendProgress& progress = {});
 
  private:
   explicit Client(CurlEasy easy) : easy_(std::move(easy)) {}

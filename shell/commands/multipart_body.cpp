@@ -62,6 +62,11 @@ MultipartBody::MultipartBody(std::string boundary, std::string_view file_name, s
 
 std::uint64_t MultipartBody::length() const { return head_.size() + file_.size() + tail_.size(); }
 
+std::uint64_t MultipartBody::file_bytes_within(std::uint64_t body_bytes) const {
+  if (body_bytes <= head_.size()) return 0;
+  return std::min<std::uint64_t>(body_bytes - head_.size(), file_.size());
+}
+
 Result<std::size_t> MultipartBody::read(char* buffer, std::size_t capacity) {
   std::size_t written = 0;
   auto copy_text = [&](const std::string& text, std::uint64_t from) {

@@ -35,6 +35,9 @@ class MultipartBody : public http::BodySource {
   Result<std::size_t> read(char* buffer, std::size_t capacity) override;
   bool rewind() override;
 
+  // How many bytes of the file lie within the first `body_bytes` bytes of the body.
+  std::uint64_t file_bytes_within(std::uint64_t body_bytes) const;
+
   // Why reading the file failed, when a read did; empty otherwise.
   const std::string& file_failure() const { return file_failure_; }
 

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "open_url.h"
 #include "ping_backend.h"
 #include "read_dropped_file.h"
@@ -8,12 +10,21 @@ namespace zarnu::commands {
 
 namespace {
 
-Result<Json> run_upload_drop(const Json& args) {
+Result<Json> run_upload_drop(const Json& args, const CallContext& context, UploadCancels& cancels) {
   auto record = object_arg(args, "upload_drop", "args");
   if (!record) return Result<Json>::failure(record.error());
   auto parsed = parse_upload_args(record.value());
   if (!parsed) return Result<Json>::failure(parsed.error());
-  return upload_drop(parsed.value());
+  return upload_drop(parsed.value(), {.tell_page = context.tell_page, .cancels = &cancels});
+}
+
+// Cancels one file of a running drop, by the id the page gave it. The file's own result says
+// "cancelled" unless it had already ended; the answer is nothing either way.
+Result<Json> run_cancel_upload(const Json& args, UploadCancels& cancels) {
+  auto id = string_arg(args, "cancel_upload", "id");
+  if (!id) return Result<Json>::failure(id.error());
+  cancels.cancel(id.value());
+  return Json(nullptr);
 }
 
 Result<Json> run_read_dropped_file(const Json& args) {
@@ -40,14 +51,20 @@ Result<Json> run_ping_backend(const Json& args) {
   return ping_backend(url.value());
 }
 
+// The running app answers capture_screenshot itself, through the desktop's screenshot
+// service and its window (app/screenshot.h); without a window there is nothing to ask.
 Result<Json> run_capture_screenshot(const Json&) {
-  return Result<Json>::failure("screenshot capture is only available on macOS in this build");
+  return Result<Json>::failure("screenshot: only the running app can take a screenshot");
 }
 
 }  // namespace
 
 void register_native_commands(Registry& registry) {
-  registry.add("upload_drop", run_upload_drop);
+  auto cancels = std::make_shared<UploadCancels>();
+  registry.add("upload_drop", [cancels](const Json& args, const CallContext& context) {
+    return run_upload_drop(args, context, *cancels);
+  });
+  registry.add("cancel_upload", [cancels](const Json& args) { return run_cancel_upload(args, *cancels); });
   registry.add("read_dropped_file", run_read_dropped_file);
   registry.add("open_url", run_open_url);
   registry.add("ping_backend", run_ping_backend);

@@ -4,11 +4,17 @@
 
 namespace zarnu::commands {
 
-void Registry::add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
+void Registry::add(std::string name, Handler handler) {
+  handlers_[std::move(name)] = [handler = std::move(handler)](const Json& args, const CallContext&) {
+    return handler(args);
+  };
+}
+
+void Registry::add(std::string name, ContextHandler handler) { handlers_[std::move(name)] = std::move(handler); }
 
 bool Registry::has(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
 
-Result<Json> Registry::invoke(std::string_view name, const Json& args) const {
+Result<Json> Registry::invoke(std::string_view name, const Json& args, const CallContext& context) const {
   auto it = handlers_.find(name);
   if (it == handlers_.end()) return Result<Json>::failure("unknown command `" + std::string(name) + "`");
   const Json& object = args.is_null() ? Json::object() : args;
@@ -16,7 +22,7 @@ Result<Json> Registry::invoke(std::string_view name, const Json& args) const {
     return Result<Json>::failure("invalid args for command `" + std::string(name) +
                                  "`: " + invalid_type(object, "a map"));
   try {
-    return it->second(object);
+    return it->second(object, context);
   } catch (const std::exception& e) {
     // A handler that throws is a bug, but the page still gets an answer.
     return Result<Json>::failure(std::string(name) + ": " + e.what());
@@ -79,6 +85,13 @@ Result<Json> object_arg(const Json& args, std::string_view command, std::string_
   if (!v) return Result<Json>::failure(invalid_args(command, field, "missing field `" + std::string(field) + "`"));
   if (!v->is_object()) return Result<Json>::failure(invalid_args(command, field, invalid_type(*v, "a map")));
   return *v;
+}
+
+Result<bool> bool_arg(const Json& args, std::string_view command, std::string_view field) {
+  const Json* v = find_field(args, field);
+  if (!v) return Result<bool>::failure(invalid_args(command, field, "missing field `" + std::string(field) + "`"));
+  if (!v->is_boolean()) return Result<bool>::failure(invalid_args(command, field, invalid_type(*v, "a boolean")));
+  return v->get<bool>();
 }
 
 Result<std::uint64_t> optional_unsigned_arg(const Json& args, std::string_view command, std::string_view field,

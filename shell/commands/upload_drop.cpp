@@ -1,6 +1,7 @@
 #include "upload_drop.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "dropped_file.h"
 #include "http_client.h"
@@ -85,6 +86,21 @@ Result<UploadArgs> parse_upload_args(const Json& args) {
     if (!value) return Result<UploadArgs>::failure(value.error());
     *target = std::move(value.value());
   }
+
+  if (auto ids = args.find("ids"); ids != args.end() && !ids->is_null()) {
+    if (!ids->is_array()) return fail(invalid_type(*ids, "a sequence"));
+    std::vector<std::string> list;
+    for (const auto& id : *ids) {
+      if (!id.is_string()) return fail(invalid_type(id, "a string"));
+      list.push_back(id.get<std::string>());
+    }
+    if (list.size() != parsed.paths.size()) return fail("`ids` must hold one id for each of `paths`");
+    auto sorted = list;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return fail("`ids` must not repeat");
+    if (std::find(sorted.begin(), sorted.end(), "") != sorted.end()) return fail("`ids` must not be empty");
+    parsed.ids = std::move(list);
+  }
   return parsed;
 }
 
@@ -123,50 +139,132 @@ Result<UploadResponse> decode_upload_response(std::string_view body) {
   return decoded;
 }
 
-Result<Json> upload_drop(const UploadArgs& args) {
+namespace {
+
+// Called with the file's bytes sent and its size; false cancels the file.
+using FileProgress = std::function<bool(std::uint64_t sent, std::uint64_t total)>;
+
+struct Upload {
+  const UploadArgs& args;
+  http::Client& client;
+  std::string address;
+  std::vector<TextField> fields;
+};
+
+Json upload_result(const std::string& path, const std::string& name, std::string_view mime, std::uint64_t size,
+                   const std::optional<std::string>& server_id) {
+  Json result = Json::object();
+  result["kind"] = "file";
+  result["name"] = name;
+  result["mime"] = std::string(mime);
+  result["size"] = size;
+  result["server_id"] = server_id ? Json(*server_id) : Json(nullptr);
+  result["local_path"] = path;
+  return result;
+}
+
+// Sends one file. A failure's text is the one a drop without ids fails with.
+Result<Json> send_file(Upload& upload, const std::string& path, const FileProgress& progress) {
+  auto file = DroppedFile::open(path);
+  if (!file) return Result<Json>::failure("read failed: " + path + ": " + file.error());
+  const std::string name = file_name_of(path);
+  const std::string_view mime = mime_type_for(name);
+  MultipartBody body(make_boundary(), name, mime, file.value(), upload.fields);
+
+  auto headers = request_headers(upload.args, body);
+  if (!headers) return Result<Json>::failure(headers.error());
+  if (auto valid = http::check_address(upload.address); !valid)
+    return Result<Json>::failure("upload failed: " + valid.error());
+
+  http::SendProgress sent;
+  if (progress) {
+    const std::uint64_t total = file.value().size();
+    if (!progress(0, total)) return Result<Json>::failure("upload cancelled");
+    sent = [&body, &progress, total](std::uint64_t body_bytes) {
+      return progress(body.file_bytes_within(body_bytes), total);
+    };
+  }
+  auto answer = upload.client.post(upload.address, headers.value(), body, http::Limits{}, sent);
+  if (!answer) {
+    if (!body.file_failure().empty()) return Result<Json>::failure("read failed: " + path + ": " + body.file_failure());
+    return Result<Json>::failure("upload failed: " + answer.error());
+  }
+  // The body is decoded before the status is looked at, so an HTML error page fails as
+  // an undecodable answer rather than by its status.
+  auto decoded = decode_upload_response(answer.value().body);
+  if (!decoded) return Result<Json>::failure(decoded.error());
+  const long status = answer.value().status;
+  if (status < 200 || status > 299 || decoded.value().success == false)
+    return Result<Json>::failure("upload failed: " + std::to_string(status));
+  return upload_result(path, name, mime, file.value().size(), decoded.value().server_id);
+}
+
+// One file of a drop whose files the page named: its progress, its cancel and its outcome.
+Json send_reported_file(Upload& upload, const std::string& path, const std::string& id,
+                        const UploadReporting& reporting) {
+  auto tell = [&](const Json& message) {
+    if (reporting.tell_page) reporting.tell_page(message);
+  };
+  auto cancelled = [&] { return reporting.cancels && reporting.cancels->is_cancelled(id); };
+  ProgressThrottle throttle(reporting.interval);
+  std::uint64_t sent = 0;
+  std::uint64_t total = 0;
+  std::optional<std::uint64_t> last_told;
+  auto progress = [&](std::uint64_t now_sent, std::uint64_t now_total) {
+    if (cancelled()) return false;
+    sent = now_sent;
+    total = now_total;
+    // Reports repeat only when something moved: curl also calls while it waits for the answer.
+    if (last_told != sent && throttle.due(ProgressThrottle::Clock::now())) {
+      last_told = sent;
+      tell({{"kind", "upload"}, {"id", id}, {"state", "sending"}, {"sent", sent}, {"total", total}});
+    }
+    return true;
+  };
+
+  Result<Json> outcome = cancelled() ? Result<Json>::failure("upload cancelled") : send_file(upload, path, progress);
+  Json entry = Json::object();
+  entry["id"] = id;
+  std::string status = "uploaded";
+  if (outcome) {
+    sent = total;
+  } else {
+    // A transfer stopped because of the cancel reads as a cancel, whatever the client says.
+    status = cancelled() ? "cancelled" : "failed";
+    const std::string error = status == "cancelled" ? "upload cancelled" : outcome.error();
+    const std::string name = file_name_of(path);
+    outcome = upload_result(path, name, mime_type_for(name), total, std::nullopt);
+    outcome.value()["error"] = error;
+  }
+  entry["status"] = status;
+  entry.update(outcome.value());
+  if (reporting.cancels) reporting.cancels->forget(id);
+  tell({{"kind", "upload"}, {"id", id}, {"state", status}, {"sent", sent}, {"total", total}, {"result", entry}});
+  return entry;
+}
+
+}  // namespace
+
+Result<Json> upload_drop(const UploadArgs& args, const UploadReporting& reporting) {
   auto client = http::Client::create();
   if (!client) return Result<Json>::failure("upload failed: " + client.error());
   if (!present(args.project_id)) return Result<Json>::failure("projectId required for artifact upload");
 
-  const std::string address = http::join_address(args.backend_url, "/workspace/artifacts/upload");
-  std::vector<TextField> fields{{"projectId", *args.project_id}, {"role", "INPUT"}};
-  if (args.session_id) fields.push_back({"sessionId", *args.session_id});
+  Upload upload{args,
+                client.value(),
+                http::join_address(args.backend_url, "/workspace/artifacts/upload"),
+                {{"projectId", *args.project_id}, {"role", "INPUT"}}};
+  if (args.session_id) upload.fields.push_back({"sessionId", *args.session_id});
 
   Json results = Json::array();
-  for (const auto& path : args.paths) {
-    auto file = DroppedFile::open(path);
-    if (!file) return Result<Json>::failure("read failed: " + path + ": " + file.error());
-    const std::string name = file_name_of(path);
-    const std::string_view mime = mime_type_for(name);
-    MultipartBody body(make_boundary(), name, mime, file.value(), fields);
-
-    auto headers = request_headers(args, body);
-    if (!headers) return Result<Json>::failure(headers.error());
-    if (auto valid = http::check_address(address); !valid)
-      return Result<Json>::failure("upload failed: " + valid.error());
-
-    auto answer = client.value().post(address, headers.value(), body, http::Limits{});
-    if (!answer) {
-      if (!body.file_failure().empty())
-        return Result<Json>::failure("read failed: " + path + ": " + body.file_failure());
-      return Result<Json>::failure("upload failed: " + answer.error());
+  for (std::size_t i = 0; i < args.paths.size(); ++i) {
+    if (args.ids) {
+      results.push_back(send_reported_file(upload, args.paths[i], (*args.ids)[i], reporting));
+      continue;
     }
-    // The body is decoded before the status is looked at, so an HTML error page fails as
-    // an undecodable answer rather than by its status.
-    auto decoded = decode_upload_response(answer.value().body);
-    if (!decoded) return Result<Json>::failure(decoded.error());
-    const long status = answer.value().status;
-    if (status < 200 || status > 299 || decoded.value().success == false)
-      return Result<Json>::failure("upload failed: " + std::to_string(status));
-
-    Json result = Json::object();
-    result["kind"] = "file";
-    result["name"] = name;
-    result["mime"] = std::string(mime);
-    result["size"] = file.value().size();
-    result["server_id"] = decoded.value().server_id ? Json(*decoded.value().server_id) : Json(nullptr);
-    result["local_path"] = path;
-    results.push_back(std::move(result));
+    auto result = send_file(upload, args.paths[i], {});
+    if (!result) return result;
+    results.push_back(std::move(result.value()));
   }
   return results;
 }

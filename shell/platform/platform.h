@@ -33,6 +33,44 @@ struct WindowDefinition {
 
 enum class Attention { informational, critical };
 
+// A rectangle in the desktop's logical pixels.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// Where a window stands: its bounds when not maximised, and whether it is maximised.
+struct WindowGeometry {
+  Rect bounds;
+  bool maximized = false;
+  bool operator==(const WindowGeometry&) const = default;
+};
+
+// Keys the window itself answers, whatever the page has the focus on.
+enum class WindowKey { zoom_in, zoom_out, zoom_reset };
+
+// What a window tells the shell, on the event-loop thread. Each handler may be empty.
+struct WindowEvents {
+  std::function<void()> focused;
+  // The user asked to close the window (its close button). True: the handler dealt with it
+  // (hid the window) and the window stays; false: the window closes.
+  std::function<bool()> close_requested;
+  // Moved, resized, maximised or restored.
+  std::function<void()> geometry_changed;
+  std::function<void(WindowKey)> key;
+};
+
+// What the desktop's screenshot service gave back for one capture.
+struct ScreenCapture {
+  enum class Outcome { picked, cancelled, unavailable, failed };
+  Outcome outcome = Outcome::failed;
+  std::string uri;     // picked: where the picture is, usually a file:// address
+  std::string detail;  // failed: what went wrong
+};
+
 // A message shown by the desktop outside the window. `id` is the page's own key for it,
 // handed back when the user activates the notification.
 struct DesktopNotification {
@@ -60,6 +98,19 @@ class Window {
     (void)message;
     return Result<Unit>::failure("this window has no page to tell");
   }
+  // Replaces the window's event handlers.
+  virtual void set_events(WindowEvents events) { (void)events; }
+  virtual Result<WindowGeometry> geometry() { return Result<WindowGeometry>::failure("the geometry is unknown"); }
+  // Moves and resizes the window to `geometry.bounds`, then maximises it when asked.
+  virtual Result<Unit> set_geometry(const WindowGeometry& geometry) {
+    (void)geometry;
+    return Result<Unit>::failure("this window cannot be placed");
+  }
+  // The page's zoom level; 1 is its natural size.
+  virtual Result<Unit> set_zoom(double level) {
+    (void)level;
+    return Result<Unit>::failure("this window cannot zoom");
+  }
 };
 
 enum class KeyState { pressed, released };
@@ -85,8 +136,13 @@ struct TrayDefinition {
 // A call from the page: a native command by name, or one of the shell's own window
 // facilities ("window:set_title"). The reply must be given on the event-loop thread.
 struct PageCall {
+  PageCall(std::string call_name, Json call_args, std::function<void(const Json& message)> tell = {})
+      : name(std::move(call_name)), args(std::move(call_args)), tell_page(std::move(tell)) {}
   std::string name;
   Json args;
+  // Hands a message to the calling page before the call is answered (upload progress).
+  // Event-loop thread only; empty when there is no page to tell.
+  std::function<void(const Json& message)> tell_page;
 };
 using PageReply = std::function<void(Result<Json>)>;
 using PageCallHandler = std::function<void(Window& window, PageCall call, PageReply reply)>;
@@ -125,6 +181,32 @@ class Platform : public Executor {
     return Result<Unit>::failure("desktop notifications are not available");
   }
 
+  // The work areas of the connected monitors (without panels and docks); empty when unknown.
+  virtual std::vector<Rect> monitor_work_areas() { return {}; }
+
+  // Whether a tray host shows the tray entry: without one the user could not bring back a
+  // window hidden in the tray.
+  virtual bool tray_has_host() { return false; }
+  // The tray entry's attention state: something unread waits in the window.
+  virtual Result<Unit> set_tray_attention(bool attention) {
+    (void)attention;
+    return Result<Unit>::failure("there is no tray entry");
+  }
+
+  // Checks spelling in the page's text fields in `languages` ("en_US"); none turns checking
+  // off. Resolves with the languages that have a dictionary here.
+  virtual Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) {
+    (void)languages;
+    return std::vector<std::string>{};
+  }
+
+  // Asks the desktop's screenshot service for a picture the user picks (an area or a window,
+  // or nothing). `done` runs once, on the event-loop thread.
+  virtual void capture_screen(Window& parent, std::function<void(ScreenCapture)> done) {
+    (void)parent;
+    done(ScreenCapture{ScreenCapture::Outcome::unavailable, {}, {}});
+  }
+
   // On the event-loop thread, once, after `delay`.
   virtual void run_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
@@ -136,8 +218,10 @@ class Platform : public Executor {
 
   // Runs the event loop on the calling thread. `setup` runs once when the loop starts;
   // its failure ends the loop and is returned. `activated_again` runs when a later launch
-  // of the program asks this running one to come forward.
-  virtual Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) = 0;
+  // of the program asks this running one to come forward. `ending` runs once after the loop
+  // has ended, while the windows still exist.
+  virtual Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again,
+                          std::function<void()> ending) = 0;
 };
 
 // Where the main window's content comes from.
@@ -155,6 +239,9 @@ struct PlatformOptions {
   Json page_settings;
   assets::Blob window_icon_png;
   PageCallHandler on_page_call;
+  // Started to wait in the tray (the log-in autostart): a copy that is already running is
+  // left as it is instead of being brought forward.
+  bool start_hidden = false;
 };
 
 }  // namespace zarnu::platform

@@ -40,7 +40,9 @@ bool starts_with_file_scheme(std::string_view uri) {
   return true;
 }
 
-std::optional<std::string> path_of_file_uri(std::string_view uri) {
+}  // namespace
+
+std::optional<std::string> local_path_of_file_uri(std::string_view uri) {
   if (!starts_with_file_scheme(uri)) return std::nullopt;
   std::string_view rest = uri.substr(5);
   if (rest.starts_with("//")) {
@@ -59,8 +61,6 @@ std::optional<std::string> path_of_file_uri(std::string_view uri) {
   return path;
 }
 
-}  // namespace
-
 std::vector<std::string> file_paths_from_uri_list(std::string_view uri_list) {
   std::vector<std::string> paths;
   while (!uri_list.empty()) {
@@ -70,7 +70,7 @@ std::vector<std::string> file_paths_from_uri_list(std::string_view uri_list) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.empty() || line.front() == '#') continue;
-    if (auto path = path_of_file_uri(line)) paths.push_back(std::move(*path));
+    if (auto path = local_path_of_file_uri(line)) paths.push_back(std::move(*path));
   }
   return paths;
 }

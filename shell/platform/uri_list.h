@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,5 +11,8 @@ namespace zarnu::platform {
 // percent-decoded; comments, blank lines and other schemes are skipped. A file URI
 // naming another host is skipped too: it is not a path on this machine.
 std::vector<std::string> file_paths_from_uri_list(std::string_view uri_list);
+
+// The local path of one file URI by the same rules; nothing for any other address.
+std::optional<std::string> local_path_of_file_uri(std::string_view uri);
 
 }  // namespace zarnu::platform

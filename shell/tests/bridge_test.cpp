@@ -126,6 +126,38 @@ TEST(Bridge, SetsTheWindowTitle) {
   EXPECT_EQ(f.window.title, "Chats · Zarnu");
 }
 
+TEST(Bridge, CommandMessagesAndLateWindowAnswersReachThePageOnTheEventLoop) {
+  auto registry = std::make_shared<commands::Registry>();
+  registry->add("upload_drop", [](const Json&, const commands::CallContext& context) -> Result<Json> {
+    context.tell_page({{"kind", "upload"}, {"sent", 1}});
+    context.tell_page({{"kind", "upload"}, {"sent", 2}});
+    return Json::array();
+  });
+  auto platform = std::make_shared<FakePlatform>();
+  auto& window = platform->add_window("main");
+  Bridge bridge(registry, default_permissions(), platform);
+  platform::PageReply later;
+  bridge.add_window_call("capture_screenshot",
+                         [&later](platform::Window&, const Json&, const platform::PageReply& reply) { later = reply; });
+
+  std::vector<std::string> page;
+  auto tell = [&page](const Json& message) { page.push_back(message.dump()); };
+  auto answer = [&page](Result<Json> r) { page.push_back(r ? "reply " + r.value().dump() : "error " + r.error()); };
+  bridge.handle_page_call(window, PageCall{"upload_drop", Json::object(), tell}, answer);
+  platform->run_workers();
+  EXPECT_TRUE(page.empty()) << "nothing reaches the page from the worker thread";
+  platform->run_main_queue();
+  EXPECT_EQ(page,
+            (std::vector<std::string>{R"({"kind":"upload","sent":1})", R"({"kind":"upload","sent":2})", "reply []"}));
+
+  page.clear();
+  bridge.handle_page_call(window, PageCall{"capture_screenshot", Json::object(), tell}, answer);
+  EXPECT_TRUE(platform->background.empty()) << "the window's own facility, not the command of that name";
+  ASSERT_TRUE(later);
+  later(Json{{"local_path", "/x.png"}});
+  EXPECT_EQ(page, (std::vector<std::string>{R"(reply {"local_path":"/x.png"})"}));
+}
+
 TEST(InvokeOnce, RunsTheCommandOnAnotherThreadThroughTheSameChecks) {
   auto registry = std::make_shared<commands::Registry>();
   std::thread::id ran_on;

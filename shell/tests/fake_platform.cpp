@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zarnu::testing {
@@ -62,6 +63,28 @@ Result<Unit> FakeWindow::send_to_page(const platform::Json& message) {
   return r;
 }
 
+void FakeWindow::set_events(platform::WindowEvents handlers) { events = std::move(handlers); }
+
+Result<platform::WindowGeometry> FakeWindow::geometry() {
+  auto r = request("geometry");
+  if (!r) return Result<platform::WindowGeometry>::failure(r.error());
+  return placement;
+}
+
+Result<Unit> FakeWindow::set_geometry(const platform::WindowGeometry& placed) {
+  const auto& b = placed.bounds;
+  auto r = request("set_geometry " + std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) +
+                   "x" + std::to_string(b.height) + (placed.maximized ? " maximized" : ""));
+  if (r) placement = placed;
+  return r;
+}
+
+Result<Unit> FakeWindow::set_zoom(double level) {
+  auto r = request("set_zoom");
+  if (r) zoom = level;
+  return r;
+}
+
 platform::Window* FakePlatform::find_window(std::string_view label) {
   auto it = windows.find(label);
   return it == windows.end() ? nullptr : it->second.get();
@@ -119,14 +142,35 @@ void FakePlatform::exit_now(int code) {
   throw ProcessExit{code};
 }
 
-Result<int> FakePlatform::run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) {
+Result<int> FakePlatform::run(std::function<Result<Unit>()> setup, std::function<void()> activated_again,
+                              std::function<void()> ending) {
   log.push_back("run");
   running = true;
   auto ready = setup();
   if (!ready) return Result<int>::failure(ready.error());
   activate_again = std::move(activated_again);
   if (during_run) during_run(*this);
+  if (ending) ending();
   return exit_code_of_run;
+}
+
+Result<Unit> FakePlatform::set_tray_attention(bool attention) {
+  log.push_back(std::string("set_tray_attention ") + (attention ? "on" : "off"));
+  tray_attention = attention;
+  return Unit{};
+}
+
+Result<std::vector<std::string>> FakePlatform::set_spell_checking(const std::vector<std::string>& languages) {
+  spell_checking = languages;
+  std::vector<std::string> found;
+  for (const auto& language : languages)
+    if (std::find(dictionaries.begin(), dictionaries.end(), language) != dictionaries.end()) found.push_back(language);
+  return found;
+}
+
+void FakePlatform::capture_screen(platform::Window& parent, std::function<void(platform::ScreenCapture)> done) {
+  log.push_back("capture_screen " + parent.label());
+  capture_done = std::move(done);
 }
 
 Result<Unit> FakePlatform::show_notification(const platform::DesktopNotification& notification,

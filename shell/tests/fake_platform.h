@@ -30,8 +30,15 @@ class FakeWindow : public platform::Window {
   Result<Unit> set_title(const std::string& title) override;
   Result<bool> is_active() override;
   Result<Unit> send_to_page(const platform::Json& message) override;
+  void set_events(platform::WindowEvents handlers) override;
+  Result<platform::WindowGeometry> geometry() override;
+  Result<Unit> set_geometry(const platform::WindowGeometry& placed) override;
+  Result<Unit> set_zoom(double level) override;
 
   platform::WindowDefinition definition;
+  platform::WindowEvents events;
+  platform::WindowGeometry placement;
+  double zoom = 1.0;
   bool visible = false;
   bool active = false;
   std::vector<platform::Json> page_messages;
@@ -63,9 +70,15 @@ class FakePlatform : public platform::Platform {
   void post_to_main(std::function<void()> task) override;
   bool request_exit(int code) override;
   [[noreturn]] void exit_now(int code) override;
-  Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) override;
+  Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again,
+                  std::function<void()> ending) override;
   Result<Unit> show_notification(const platform::DesktopNotification& notification,
                                  std::function<void(const std::string& id)> on_activated) override;
+  std::vector<platform::Rect> monitor_work_areas() override { return monitors; }
+  bool tray_has_host() override { return tray_host; }
+  Result<Unit> set_tray_attention(bool attention) override;
+  Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override;
+  void capture_screen(platform::Window& parent, std::function<void(platform::ScreenCapture)> done) override;
 
   FakeWindow& add_window(const std::string& label);
   FakeWindow* window(const std::string& label);
@@ -88,6 +101,13 @@ class FakePlatform : public platform::Platform {
 
   std::vector<platform::DesktopNotification> notifications;
   std::function<void(const std::string&)> notification_activated;
+
+  std::vector<platform::Rect> monitors;
+  bool tray_host = false;
+  bool tray_attention = false;
+  std::vector<std::string> spell_checking;
+  std::vector<std::string> dictionaries{"en_US", "en_GB"};    // what the fake "has installed"
+  std::function<void(platform::ScreenCapture)> capture_done;  // a capture waiting for the user
 
   bool create_window_fails = false;
   bool notifications_fail = false;

@@ -33,6 +33,9 @@ Outcome run(std::vector<std::string> args, std::shared_ptr<FakePlatform> fake = 
             std::optional<platform::PlatformOptions>* made = nullptr,
             EmbeddedFiles files = {assets::fixture_files(), assets::tray_icon_png()},
             std::string_view default_backend_url = {}) {
+  // The program's own files (the window's place) go to a folder of the test's, not the user's.
+  const bool own_data_dir = std::getenv("ZARNU_DATA_DIR") == nullptr;
+  if (own_data_dir) setenv("ZARNU_DATA_DIR", "/tmp/zarnu-startup-test", 1);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   int code = run_desktop(
@@ -43,13 +46,15 @@ Outcome run(std::vector<std::string> args, std::shared_ptr<FakePlatform> fake = 
       },
       default_backend_url);
   std::string out = ::testing::internal::GetCapturedStdout();
+  if (own_data_dir) unsetenv("ZARNU_DATA_DIR");
   return {code, out, ::testing::internal::GetCapturedStderr()};
 }
 
 TEST(CommandLine, ParsesEveryOption) {
-  auto options = parse_command_line({"--dev", "--backend", "http://127.0.0.1:8080"});
+  auto options = parse_command_line({"--dev", "--backend", "http://127.0.0.1:8080", "--hidden"});
   ASSERT_TRUE(options);
   EXPECT_TRUE(options.value().dev);
+  EXPECT_TRUE(options.value().hidden);
   EXPECT_EQ(options.value().backend_url, "http://127.0.0.1:8080");
   EXPECT_FALSE(options.value().invoke);
 
@@ -162,6 +167,7 @@ TEST(Startup, HandsTheOptionsToThePlatformAndRunsSetupInTheLoop) {
                                        {"backendUrl", "http://127.0.0.1:8080"},
                                        {"defaultBackendUrl", "http://127.0.0.1:8090"}}));
   EXPECT_FALSE(made->content.dev_url);
+  EXPECT_FALSE(made->start_hidden);
   EXPECT_EQ(made->content.embedded.data(), assets::fixture_files().data());
   EXPECT_FALSE(made->window_icon_png.empty());
   EXPECT_EQ(fake->log.front(), "run");
@@ -184,10 +190,13 @@ TEST(Startup, PageCallsReachTheBridgeAndASecondLaunchBringsTheWindowUp) {
   auto fake = std::make_shared<FakePlatform>();
   std::optional<platform::PlatformOptions> made;
   std::optional<Result<Json>> reply;
+  std::optional<Result<Json>> locale;
   fake->during_run = [&](FakePlatform& p) {
     auto& window = *p.window("main");
     made->on_page_call(window, {"window:set_title", {{"title", "Team"}}},
                        [&reply](Result<Json> r) { reply.emplace(std::move(r)); });
+    made->on_page_call(window, {"window:set_locale", {{"locale", "zh"}}},
+                       [&locale](Result<Json> r) { locale.emplace(std::move(r)); });
     window.visible = false;
     window.minimized = true;
     p.log.clear();
@@ -196,6 +205,8 @@ TEST(Startup, PageCallsReachTheBridgeAndASecondLaunchBringsTheWindowUp) {
   run({}, fake, &made);
   ASSERT_TRUE(reply && *reply);
   EXPECT_EQ(fake->window("main")->title, "Team");
+  ASSERT_TRUE(locale && *locale) << "the shell's own window calls are wired";
+  EXPECT_TRUE(fake->spell_checking.empty()) << "no spelling dictionaries for Chinese";
   EXPECT_EQ(fake->log, (testing::Log{"main.show", "main.restore", "main.focus"}));
   EXPECT_FALSE(fake->window("main")->minimized);
 }

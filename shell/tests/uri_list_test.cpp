@@ -24,5 +24,11 @@ TEST(UriList, GivesTheAbsolutePathsOfLocalFiles) {
   for (const auto& [list, paths] : cases) EXPECT_EQ(file_paths_from_uri_list(list), paths) << list;
 }
 
+TEST(UriList, OneAddressAlone) {
+  EXPECT_EQ(local_path_of_file_uri("file:///home/u/Pictures/Screenshot%20from%202024.png"),
+            "/home/u/Pictures/Screenshot from 2024.png");
+  EXPECT_EQ(local_path_of_file_uri("https://example.com/a.png"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace zarnu::platform

@@ -5,11 +5,10 @@
 // does by calling example.zarnu.TestNotifications.InvokeAction(ID, "default") on the same
 // object (gdbus call ... --method example.zarnu.TestNotifications.InvokeAction ID default),
 // which emits ActionInvoked. Ends on SIGTERM or SIGINT, or after 300 s.
-#include <gio/gio.h>
-#include <glib-unix.h>
-
 #include <cstdio>
 #include <string>
+
+#include "stand_in.h"
 
 namespace {
 
@@ -46,7 +45,6 @@ constexpr const char* introspection = R"xml(<node>
   </interface>
 </node>)xml";
 
-GMainLoop* loop = nullptr;
 guint32 last_id = 0;
 
 std::string one_line(const char* text) {
@@ -108,35 +106,14 @@ void on_call(GDBusConnection* connection, const char*, const char*, const char*,
   }
 }
 
-void on_bus(GDBusConnection* connection, const char*, gpointer) {
-  static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(introspection, nullptr);
-  for (int i = 0; info->interfaces[i]; ++i)
-    g_dbus_connection_register_object(connection, path, info->interfaces[i], &vtable, nullptr, nullptr, nullptr);
-  g_dbus_node_info_unref(info);
-}
-
-void on_name_acquired(GDBusConnection*, const char*, gpointer) {
-  std::fprintf(stderr, "notifications ready\n");
-  std::fflush(stderr);
-}
-
-gboolean quit(gpointer) {
-  g_main_loop_quit(loop);
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 int main() {
-  loop = g_main_loop_new(nullptr, FALSE);
-  guint owner = g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, on_bus,
-                               on_name_acquired, nullptr, nullptr, nullptr);
-  g_unix_signal_add(SIGTERM, quit, nullptr);
-  g_unix_signal_add(SIGINT, quit, nullptr);
-  g_timeout_add_seconds(300, quit, nullptr);
-  g_main_loop_run(loop);
-  g_bus_unown_name(owner);
-  g_main_loop_unref(loop);
+  stand_in::serve({"org.freedesktop.Notifications",
+                   path,
+                   introspection,
+                   {on_call, nullptr, nullptr, {}},
+                   "notifications ready",
+                   300});
   return 0;
 }

@@ -1,8 +1,11 @@
-// A stand-in StatusNotifierWatcher: owns org.kde.StatusNotifierWatcher on the session bus,
-// prints the service of the first item that registers, and ends (exit 1 after 60 s).
-#include <gio/gio.h>
-
+// A stand-in StatusNotifierWatcher with a host: owns org.kde.StatusNotifierWatcher on the
+// session bus, prints the service of the first item that registers, and ends (exit 1 after
+// 60 s). With --stay it prints every registration and runs until SIGTERM or SIGINT (or 300 s),
+// as a desktop's tray host does.
 #include <cstdio>
+#include <cstring>
+
+#include "stand_in.h"
 
 namespace {
 
@@ -14,8 +17,8 @@ constexpr const char* introspection = R"xml(<node>
   </interface>
 </node>)xml";
 
-GMainLoop* loop = nullptr;
 int status = 1;
+bool stay = false;
 
 void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
              GDBusMethodInvocation* invocation, gpointer) {
@@ -29,7 +32,7 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
   std::fflush(stdout);
   g_dbus_method_invocation_return_value(invocation, nullptr);
   status = 0;
-  g_main_loop_quit(loop);
+  if (!stay) stand_in::stop();
 }
 
 GVariant* on_property(GDBusConnection*, const char*, const char*, const char*, const char* name, GError**, gpointer) {
@@ -37,31 +40,15 @@ GVariant* on_property(GDBusConnection*, const char*, const char*, const char*, c
   return g_variant_new_boolean(TRUE);
 }
 
-void on_bus(GDBusConnection* connection, const char*, gpointer) {
-  static const GDBusInterfaceVTable vtable{on_call, on_property, nullptr, {}};
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(introspection, nullptr);
-  g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", info->interfaces[0], &vtable, nullptr,
-                                    nullptr, nullptr);
-  g_dbus_node_info_unref(info);
-}
-
-void on_name_acquired(GDBusConnection*, const char*, gpointer) { std::fprintf(stderr, "watcher ready\n"); }
-
 }  // namespace
 
-int main() {
-  loop = g_main_loop_new(nullptr, FALSE);
-  guint owner = g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, on_bus,
-                               on_name_acquired, nullptr, nullptr, nullptr);
-  g_timeout_add_seconds(
-      60,
-      [](gpointer) {
-        g_main_loop_quit(loop);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-  g_main_loop_run(loop);
-  g_bus_unown_name(owner);
-  g_main_loop_unref(loop);
+int main(int argc, char** argv) {
+  stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
+  stand_in::serve({"org.kde.StatusNotifierWatcher",
+                   "/StatusNotifierWatcher",
+                   introspection,
+                   {on_call, on_property, nullptr, {}},
+                   "watcher ready",
+                   stay ? 300u : 60u});
   return status;
 }

@@ -54,7 +54,11 @@ window_is() {
   esac
 }
 
-window_title() { xprop -id "$APP_WINDOW" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+# xprop writes the title between quotes with " and \ escaped; this undoes that.
+window_title() {
+  xprop -id "$APP_WINDOW" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p' |
+    sed -e 's/\\\\/\x01/g' -e 's/\\"/"/g' -e 's/\x01/\\/g'
+}
 
 tray_name() { echo "org.kde.StatusNotifierItem-$APP_PID-1"; }
 

@@ -38,7 +38,18 @@ expect "missing path" 1 '' 'open: No such file or directory' read_dropped_file "
 expect "missing argument" 1 '' 'invalid args `url` for command `ping_backend`: missing field `url`' ping_backend '{}'
 expect "blank project" 1 '' 'projectId required for artifact upload' \
   upload_drop '{"args":{"paths":["/x"],"backendUrl":"http://127.0.0.1:9","projectId":"   "}}'
-expect "screenshot" 1 '' 'screenshot capture is only available on macOS in this build' capture_screenshot '{}'
+expect "screenshot" 1 '' 'screenshot: only the running app can take a screenshot' capture_screenshot '{}'
+
+# "Start Zarnu when I log in": an autostart entry that runs this very program, hidden.
+XDG_CONFIG_HOME=$work/config expect "autostart on" 0 '{"enabled":true}' '' set_autostart '{"enabled":true}'
+entry=$work/config/autostart/example.zarnu.desktop.desktop
+if grep -qxF "Exec=$(realpath "$desktop") --hidden" "$entry" 2>/dev/null; then
+  echo "ok   autostart entry"
+else
+  echo "FAIL autostart entry: $(cat "$entry" 2>&1)"
+  failures=$((failures + 1))
+fi
+XDG_CONFIG_HOME=$work/config expect "autostart off" 0 '{"enabled":false}' '' set_autostart '{"enabled":false}'
 
 # A health check against a server that has no /health: it answers, with 404.
 python3 -u -m http.server --bind 127.0.0.1 0 --directory "$work" >"$work/server.log" 2>&1 &

@@ -47,6 +47,17 @@ TEST(NativeCommands, ArgumentsAreCheckedBeforeTheCommandRuns) {
                 "invalid args `args` for command `upload_drop`: missing field `backendUrl`"},
            Case{"upload_drop", R"({"args":{"paths":[],"backendUrl":"http://x","projectId":7}})",
                 "invalid args `args` for command `upload_drop`: invalid type: integer `7`, expected a string"},
+           Case{"upload_drop", R"({"args":{"paths":["/a"],"backendUrl":"http://x","ids":"a"}})",
+                "invalid args `args` for command `upload_drop`: invalid type: string \"a\", expected a sequence"},
+           Case{"upload_drop", R"({"args":{"paths":["/a"],"backendUrl":"http://x","ids":[1]}})",
+                "invalid args `args` for command `upload_drop`: invalid type: integer `1`, expected a string"},
+           Case{"upload_drop", R"({"args":{"paths":["/a","/b"],"backendUrl":"http://x","ids":["a"]}})",
+                "invalid args `args` for command `upload_drop`: `ids` must hold one id for each of `paths`"},
+           Case{"upload_drop", R"({"args":{"paths":["/a","/b"],"backendUrl":"http://x","ids":["a","a"]}})",
+                "invalid args `args` for command `upload_drop`: `ids` must not repeat"},
+           Case{"upload_drop", R"({"args":{"paths":["/a"],"backendUrl":"http://x","ids":[""]}})",
+                "invalid args `args` for command `upload_drop`: `ids` must not be empty"},
+           Case{"cancel_upload", "{}", "invalid args `id` for command `cancel_upload`: missing field `id`"},
        }) {
     auto result = registry.invoke(c.command, Json::parse(c.args));
     ASSERT_FALSE(result) << c.command << " " << c.args;
@@ -77,7 +88,7 @@ TEST(NativeCommands, RunThroughTheRegistry) {
 
   auto screenshot = registry.invoke("capture_screenshot", Json::object());
   ASSERT_FALSE(screenshot);
-  EXPECT_EQ(screenshot.error(), "screenshot capture is only available on macOS in this build");
+  EXPECT_EQ(screenshot.error(), "screenshot: only the running app can take a screenshot");
 
   auto refused = registry.invoke("open_url", {{"url", "file:///etc/passwd"}});
   ASSERT_FALSE(refused);

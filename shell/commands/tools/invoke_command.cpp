@@ -1,7 +1,8 @@
 // Runs one native command outside the shell: zarnu-invoke-command NAME JSON [--report-memory]
 // Prints the result JSON on stdout (exit 0) or the error text on stderr (exit 1). With
 // --report-memory it also prints, on stderr, how far the peak resident size rose during the
-// command ("peak_growth_kib=N"), which the upload benchmark reads.
+// command ("peak_growth_kib=N") and how many messages the command had for its page
+// ("page_messages=N"), which the upload benchmark reads.
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -37,9 +38,15 @@ int main(int argc, char** argv) {
   zarnu::commands::Registry registry;
   zarnu::commands::register_native_commands(registry);
 
+  // Messages are built as for a page and counted, so progress costs what it costs in the app.
+  long messages = 0;
+  zarnu::commands::CallContext context{.tell_page = [&messages](const zarnu::commands::Json&) { ++messages; }};
   const long before = status_kib("VmRSS");
-  auto result = registry.invoke(argv[1], args);
-  if (report_memory) std::cerr << "peak_growth_kib=" << (status_kib("VmHWM") - before) << "\n";
+  auto result = registry.invoke(argv[1], args, context);
+  if (report_memory) {
+    std::cerr << "peak_growth_kib=" << (status_kib("VmHWM") - before) << "\n";
+    std::cerr << "page_messages=" << messages << "\n";
+  }
   if (!result) {
     std::cerr << result.error() << "\n";
     return 1;

@@ -2,7 +2,8 @@
 // script runs. This file is one function expression; the shell calls it with its settings:
 //   { version, backendUrl, defaultBackendUrl, channel, token }
 // Calls travel to the shell as JSON text over the web view's script message channel; the
-// shell answers through `window.__zarnuReceive`, which also delivers native file drags.
+// shell answers through `window.__zarnuReceive`, which also delivers native file drags,
+// activated notifications and the progress of uploads.
 (function installZarnuBridge(settings) {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -12,6 +13,7 @@
   const pending = new Map();
   const dragHandlers = new Set();
   const notificationHandlers = new Set();
+  const uploadHandlers = new Set();
   let nextId = 1;
 
   function errorText(error) {
@@ -24,7 +26,12 @@
       pending.set(id, { resolve: resolve, reject: reject });
       try {
         channel.postMessage(
-          JSON.stringify({ token: settings.token, id: id, name: name, args: args === undefined ? {} : args }),
+          JSON.stringify({
+            token: settings.token,
+            id: id,
+            name: name,
+            args: args === undefined ? {} : args,
+          }),
         );
       } catch (error) {
         pending.delete(id);
@@ -65,9 +72,24 @@
       if (message.ok) call.resolve(message.value);
       else call.reject(String(message.error));
     } else if (message.kind === 'drag') {
-      deliver(dragHandlers, Object.freeze({ type: message.type, paths: Object.freeze(message.paths.slice()) }));
+      deliver(
+        dragHandlers,
+        Object.freeze({ type: message.type, paths: Object.freeze(message.paths.slice()) }),
+      );
     } else if (message.kind === 'notification') {
-      deliver(notificationHandlers, Object.freeze({ id: String(message.id), action: String(message.action) }));
+      deliver(
+        notificationHandlers,
+        Object.freeze({ id: String(message.id), action: String(message.action) }),
+      );
+    } else if (message.kind === 'upload') {
+      const event = {
+        id: String(message.id),
+        state: String(message.state),
+        sent: message.sent,
+        total: message.total,
+      };
+      if (message.result) event.result = Object.freeze(message.result);
+      deliver(uploadHandlers, Object.freeze(event));
     }
   }
 
@@ -98,6 +120,18 @@
       },
       onNotification: function onNotification(handler) {
         return subscribe(notificationHandlers, handler, 'onNotification');
+      },
+      // Files of an upload_drop call that names them (args.ids): { id, state, sent, total, result? }.
+      onUpload: function onUpload(handler) {
+        return subscribe(uploadHandlers, handler, 'onUpload');
+      },
+      // The tray entry's attention state; resolves with { attention }.
+      setUnread: function setUnread(unread) {
+        return send('window:set_unread', { unread: Boolean(unread) });
+      },
+      // The user's language ("en", "zh"); resolves with { spellChecking: [dictionaries] }.
+      setLocale: function setLocale(locale) {
+        return send('window:set_locale', { locale: String(locale) });
       },
     }),
   });

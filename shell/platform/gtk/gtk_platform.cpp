@@ -7,6 +7,10 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+#include <glib-unix.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include "asset_table.h"
 #include "gobject_ptr.h"
 #include "notifications.h"
+#include "screenshot_portal.h"
 #include "tray.h"
 #include "web_window.h"
 #include "x11_shortcut.h"
@@ -116,16 +121,28 @@ class GtkPlatform : public Platform {
     std::exit(code);
   }
 
-  Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) override;
+  Result<int> run(std::function<Result<Unit>()> setup, std::function<void()> activated_again,
+                  std::function<void()> ending) override;
 
   Result<Unit> show_notification(const DesktopNotification& notification,
                                  std::function<void(const std::string& id)> on_activated) override;
+
+  std::vector<Rect> monitor_work_areas() override;
+  bool tray_has_host() override;
+  Result<Unit> set_tray_attention(bool attention) override;
+  Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override;
+  void capture_screen(Window& parent, std::function<void(ScreenCapture)> done) override;
 
  private:
   // The application's own bus connection once it is registered, else the session bus.
   Result<GDBusConnection*> session_bus();
 
   static void on_activate(GApplication*, gpointer self);
+  static gboolean on_quit_signal(gpointer self);
+  // The parent handle portals want ("x11:1a00007", "wayland:…"); `ready` gets it, maybe later.
+  void with_parent_handle(const std::string& label, std::function<void(std::string)> ready);
+  void unexport_parent_handle(const std::string& label);
+  GdkWindow* gdk_window_of(const std::string& label);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   void serve(WebKitURISchemeRequest* request);
   void tear_down();
@@ -137,10 +154,12 @@ class GtkPlatform : public Platform {
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<DesktopNotifier> notifier_;
+  std::shared_ptr<ScreenshotPortal> screenshot_;
   GObjectPtr<GDBusConnection> session_bus_;
   std::unique_ptr<X11Shortcut> shortcut_;
   std::function<Result<Unit>()> setup_;
   std::function<void()> activated_again_;
+  std::vector<guint> signal_sources_;
   std::optional<std::string> setup_error_;
   std::string bridge_token_ = random_token();
   bool activated_ = false;
@@ -312,20 +331,145 @@ void GtkPlatform::on_activate(GApplication* application, gpointer data) {
   }
 }
 
-Result<int> GtkPlatform::run(std::function<Result<Unit>()> setup, std::function<void()> activated_again) {
+gboolean GtkPlatform::on_quit_signal(gpointer data) {
+  // A session that ends (or a kill) quits like "Quit": the window's place is written out.
+  static_cast<GtkPlatform*>(data)->request_exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+Result<int> GtkPlatform::run(std::function<Result<Unit>()> setup, std::function<void()> activated_again,
+                             std::function<void()> ending) {
   setup_ = std::move(setup);
   activated_again_ = std::move(activated_again);
+  GApplication* application = G_APPLICATION(application_.get());
+  if (options_.start_hidden) {
+    // Started at log-in while already running: the copy that runs stays as the user left it.
+    g_autoptr(GError) error = nullptr;
+    if (g_application_register(application, nullptr, &error) && g_application_get_is_remote(application)) return 0;
+  }
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
   running_ = true;
   char program[] = "zarnu-desktop";
   char* argv[] = {program, nullptr};
-  int status = g_application_run(G_APPLICATION(application_.get()), 1, argv);
+  int status = g_application_run(application, 1, argv);
   running_ = false;
+  for (guint source : signal_sources_) g_source_remove(source);
+  signal_sources_.clear();
+  if (ending) ending();
   tear_down();
   if (setup_error_) return Result<int>::failure(*setup_error_);
   return status != 0 ? status : exit_code_;
 }
 
+std::vector<Rect> GtkPlatform::monitor_work_areas() {
+  std::vector<Rect> areas;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return areas;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  auto add = [&areas](GdkMonitor* monitor) {
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    areas.push_back({area.x, area.y, area.width, area.height});
+  };
+  if (primary) add(primary);
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    if (monitor && monitor != primary) add(monitor);
+  }
+  return areas;
+}
+
+bool GtkPlatform::tray_has_host() {
+  auto connection = session_bus();
+  return connection && Tray::has_host(connection.value());
+}
+
+Result<Unit> GtkPlatform::set_tray_attention(bool attention) {
+  if (!tray_) return Result<Unit>::failure("there is no tray entry");
+  tray_->set_attention(attention);
+  return Unit{};
+}
+
+Result<std::vector<std::string>> GtkPlatform::set_spell_checking(const std::vector<std::string>& languages) {
+  WebKitWebContext* context = web_context_.get();
+  // An empty list would mean "the desktop's default language" to WebKit, not "none".
+  if (languages.empty()) {
+    webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    return std::vector<std::string>{};
+  }
+  std::vector<const char*> names;
+  for (const auto& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  // WebKit keeps only the languages it found a dictionary for.
+  std::vector<std::string> in_use;
+  if (const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context))
+    for (auto* name = loaded; *name; ++name) in_use.emplace_back(*name);
+  webkit_web_context_set_spell_checking_enabled(context, !in_use.empty());
+  return in_use;
+}
+
+GdkWindow* GtkPlatform::gdk_window_of(const std::string& label) {
+  auto it = windows_.find(label);
+  GtkWindow* window = it != windows_.end() ? it->second->gtk_window() : nullptr;
+  return window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+}
+
+void GtkPlatform::with_parent_handle(const std::string& label, std::function<void(std::string)> ready) {
+  GdkWindow* gdk_window = gdk_window_of(label);
+  if (!gdk_window) return ready("");
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(gdk_window)) {
+    char handle[32];
+    g_snprintf(handle, sizeof handle, "x11:%lx", static_cast<unsigned long>(gdk_x11_window_get_xid(gdk_window)));
+    return ready(handle);
+  }
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+  if (GDK_IS_WAYLAND_WINDOW(gdk_window)) {
+    auto exported = [](GdkWindow*, const char* handle, gpointer data) {
+      (*static_cast<std::function<void(std::string)>*>(data))(std::string("wayland:") + handle);
+    };
+    auto* pending = new std::function<void(std::string)>(ready);
+    auto release = [](gpointer data) { delete static_cast<std::function<void(std::string)>*>(data); };
+    if (gdk_wayland_window_export_handle(gdk_window, exported, pending, release)) return;
+  }
+#endif
+  ready("");
+}
+
+void GtkPlatform::unexport_parent_handle(const std::string& label) {
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkWindow* gdk_window = gdk_window_of(label);
+  if (gdk_window && GDK_IS_WAYLAND_WINDOW(gdk_window)) gdk_wayland_window_unexport_handle(gdk_window);
+#else
+  (void)label;
+#endif
+}
+
+void GtkPlatform::capture_screen(Window& parent, std::function<void(ScreenCapture)> done) {
+  auto connection = session_bus();
+  if (!connection) return done({ScreenCapture::Outcome::unavailable, {}, {}});
+  if (screenshot_) return done({ScreenCapture::Outcome::failed, {}, "another screenshot is being taken"});
+  GObjectPtr<GDBusConnection> bus(G_DBUS_CONNECTION(g_object_ref(connection.value())));
+  with_parent_handle(parent.label(), [this, label = parent.label(),
+                                      bus = std::shared_ptr<GDBusConnection>(bus.release(), GObjectUnref{}),
+                                      done = std::move(done)](std::string handle) mutable {
+    const bool exported = handle.starts_with("wayland:");
+    screenshot_ = std::make_shared<ScreenshotPortal>(
+        bus.get(), std::move(handle), [this, label, exported, done = std::move(done)](ScreenCapture capture) {
+          // The portal is let go once its own callback is over.
+          post_to_main([finished = std::move(screenshot_)] {});
+          if (exported) unexport_parent_handle(label);
+          done(std::move(capture));
+        });
+    screenshot_->start();
+  });
+}
+
 void GtkPlatform::tear_down() {
+  screenshot_.reset();
   shortcut_.reset();
   notifier_.reset();
   tray_.reset();

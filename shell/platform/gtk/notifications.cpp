@@ -35,6 +35,15 @@ DesktopNotifier::~DesktopNotifier() {
 }
 
 void DesktopNotifier::show(const DesktopNotification& notification, Activated on_activated) {
+  if (auto flying = in_flight_.find(notification.id); flying != in_flight_.end()) {
+    flying->second = Waiting{notification, std::move(on_activated)};
+    return;
+  }
+  in_flight_[notification.id];
+  send(notification, std::move(on_activated));
+}
+
+void DesktopNotifier::send(const DesktopNotification& notification, Activated on_activated) {
   guint32 replaces = 0;
   for (const auto& [server_id, shown] : shown_) {
     if (shown.id == notification.id) replaces = server_id;
@@ -60,14 +69,27 @@ void DesktopNotifier::on_notified(GObject* source, GAsyncResult* result, gpointe
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   g_autoptr(GError) error = nullptr;
   g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (!reply) return;  // no notification server, or the notifier is gone: nothing to follow
-  guint32 server_id = 0;
-  g_variant_get(reply, "(u)", &server_id);
+  // Cancelled: the notifier is gone.
+  if (!reply && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   DesktopNotifier* self = pending->notifier;
-  for (auto it = self->shown_.begin(); it != self->shown_.end();) {
-    it = it->second.id == pending->id ? self->shown_.erase(it) : std::next(it);
+  if (reply) {
+    guint32 server_id = 0;
+    g_variant_get(reply, "(u)", &server_id);
+    for (auto it = self->shown_.begin(); it != self->shown_.end();) {
+      it = it->second.id == pending->id ? self->shown_.erase(it) : std::next(it);
+    }
+    self->shown_[server_id] = Shown{pending->id, std::move(pending->on_activated)};
   }
-  self->shown_[server_id] = Shown{std::move(pending->id), std::move(pending->on_activated)};
+  // Without a notification server nothing is followed; a notification that waited still goes.
+  auto flying = self->in_flight_.find(pending->id);
+  if (flying == self->in_flight_.end()) return;
+  std::optional<Waiting> waiting = std::move(flying->second);
+  if (!waiting) {
+    self->in_flight_.erase(flying);
+    return;
+  }
+  flying->second.reset();
+  self->send(waiting->notification, std::move(waiting->on_activated));
 }
 
 void DesktopNotifier::on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "gobject_ptr.h"
@@ -24,7 +25,9 @@ class DesktopNotifier {
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
-  // Shows the notification, replacing one with the same id that is still on screen.
+  // Shows the notification, replacing one with the same id that is still on screen. A burst
+  // for one id (a chat's replies) stays one notification: while the server has not yet
+  // answered for that id, only the latest waits, and it then replaces the first.
   void show(const DesktopNotification& notification, Activated on_activated);
 
  private:
@@ -33,7 +36,12 @@ class DesktopNotifier {
     Activated on_activated;
   };
   struct Pending;
+  struct Waiting {
+    DesktopNotification notification;
+    Activated on_activated;
+  };
 
+  void send(const DesktopNotification& notification, Activated on_activated);
   static void on_notified(GObject* source, GAsyncResult* result, gpointer pending);
   static void on_signal(GDBusConnection*, const char* sender, const char* path, const char* interface,
                         const char* signal, GVariant* parameters, gpointer self);
@@ -44,6 +52,8 @@ class DesktopNotifier {
   std::string app_id_;
   guint subscription_ = 0;
   std::map<guint32, Shown> shown_;  // by the server's id
+  // Ids with a Notify call on its way, and the latest notification that waits for it.
+  std::map<std::string, std::optional<Waiting>> in_flight_;
 };
 
 }  // namespace zarnu::platform::gtk

@@ -3,6 +3,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zarnu::platform::gtk {
 
 namespace {
@@ -108,6 +111,32 @@ bool wanted(GVariant* names, const char* name) {
 
 GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
+GVariant* pixmaps(const std::vector<unsigned char>& argb, int width, int height) {
+  GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+  GVariant* pixmap = g_variant_new("(ii@ay)", width, height, bytes);
+  return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
+}
+
+// The icon with a round badge in its top right corner, the way a chat app says "unread"
+// where the host shows the attention icon rather than animating the plain one.
+std::vector<unsigned char> with_badge(std::vector<unsigned char> argb, int width, int height) {
+  const double radius = std::max(2.0, width * 0.22);
+  const double cx = width - radius - 0.5;
+  const double cy = radius + 0.5;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double distance = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      // Edge pixels blend by how much of them the disc covers: no jagged rim at 16 px.
+      const double cover = std::clamp(radius - distance + 0.5, 0.0, 1.0);
+      if (cover <= 0) continue;
+      unsigned char* p = &argb[(static_cast<std::size_t>(y) * width + x) * 4];
+      const unsigned char badge[] = {255, 0xE5, 0x48, 0x4D};
+      for (int c = 0; c < 4; ++c) p[c] = static_cast<unsigned char>(p[c] + (badge[c] - p[c]) * cover);
+    }
+  }
+  return argb;
+}
+
 // The pixmap wire format: ARGB32 in network byte order, row after row.
 bool decode_icon(assets::Blob png, std::vector<unsigned char>& argb, int& width, int& height) {
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
@@ -153,6 +182,7 @@ Result<std::unique_ptr<Tray>> Tray::create(GDBusConnection* connection, const Tr
   auto tray = std::make_unique<Tray>(connection, definition, std::move(on_menu), std::move(on_click));
   if (!decode_icon(definition.icon_png, tray->icon_argb_, tray->icon_width_, tray->icon_height_))
     return R::failure("tray: the tray image is not a readable PNG");
+  tray->attention_argb_ = with_badge(tray->icon_argb_, tray->icon_width_, tray->icon_height_);
 
   static const GDBusInterfaceVTable item_vtable{on_item_call, on_item_property, nullptr, {}};
   static const GDBusInterfaceVTable menu_vtable{on_menu_call, on_menu_property, nullptr, {}};
@@ -177,6 +207,34 @@ Tray::~Tray() {
   if (name_owner_) g_bus_unown_name(name_owner_);
   if (menu_registration_) g_dbus_connection_unregister_object(connection_.get(), menu_registration_);
   if (item_registration_) g_dbus_connection_unregister_object(connection_.get(), item_registration_);
+}
+
+void Tray::set_attention(bool attention) {
+  if (attention == attention_) return;
+  attention_ = attention;
+  g_dbus_connection_emit_signal(connection_.get(), nullptr, item_path, "org.kde.StatusNotifierItem", "NewStatus",
+                                g_variant_new("(s)", attention ? "NeedsAttention" : "Active"), nullptr);
+}
+
+bool Tray::has_host(GDBusConnection* connection) {
+  // Quick questions: this runs when the user closes the window and waits for the answer.
+  constexpr int timeout_ms = 1000;
+  g_autoptr(GVariant) owned =
+      g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, nullptr);
+  gboolean has_watcher = FALSE;
+  if (owned) g_variant_get(owned, "(b)", &has_watcher);
+  if (!has_watcher) return false;
+  g_autoptr(GVariant) hosted = g_dbus_connection_call_sync(
+      connection, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, nullptr);
+  // A watcher that cannot say is trusted: watchers exist to serve hosts.
+  if (!hosted) return true;
+  g_autoptr(GVariant) value = nullptr;
+  g_variant_get(hosted, "(v)", &value);
+  return !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(value);
 }
 
 void Tray::on_watcher_appeared(GDBusConnection* connection, const char*, const char*, gpointer data) {
@@ -217,18 +275,14 @@ GVariant* Tray::on_item_property(GDBusConnection*, const char*, const char*, con
   std::string_view name = property;
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string(self->id_.c_str());
-  if (name == "Status") return g_variant_new_string("Active");
+  if (name == "Status") return g_variant_new_string(self->attention_ ? "NeedsAttention" : "Active");
   if (name == "WindowId") return g_variant_new_int32(0);
   if (name == "Title" || name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName" ||
       name == "AttentionMovieName" || name == "IconThemePath")
     return g_variant_new_string("");
-  if (name == "IconPixmap") {
-    GVariant* bytes =
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, self->icon_argb_.data(), self->icon_argb_.size(), 1);
-    GVariant* pixmap = g_variant_new("(ii@ay)", self->icon_width_, self->icon_height_, bytes);
-    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
-  }
-  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
+  if (name == "IconPixmap") return pixmaps(self->icon_argb_, self->icon_width_, self->icon_height_);
+  if (name == "AttentionIconPixmap") return pixmaps(self->attention_argb_, self->icon_width_, self->icon_height_);
+  if (name == "OverlayIconPixmap") return empty_pixmaps();
   if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), "", "");
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (name == "Menu") return g_variant_new_object_path(menu_path);

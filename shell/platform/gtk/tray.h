@@ -31,6 +31,12 @@ class Tray {
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
+  // NeedsAttention with a badged icon while something unread waits; Active otherwise.
+  void set_attention(bool attention);
+
+  // Whether a StatusNotifierHost shows items on the bus (a watcher with a host registered).
+  static bool has_host(GDBusConnection* connection);
+
  private:
   static void on_item_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
                            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
@@ -53,6 +59,7 @@ class Tray {
   std::string id_;
   std::vector<TrayMenuItem> items_;
   std::vector<unsigned char> icon_argb_;
+  std::vector<unsigned char> attention_argb_;  // the icon with an unread badge
   int icon_width_ = 0;
   int icon_height_ = 0;
   MenuHandler on_menu_;
@@ -62,6 +69,7 @@ class Tray {
   guint menu_registration_ = 0;
   guint name_owner_ = 0;
   guint watcher_ = 0;
+  bool attention_ = false;
 };
 
 }  // namespace zarnu::platform::gtk

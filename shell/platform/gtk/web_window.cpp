@@ -104,6 +104,11 @@ Result<Unit> WebWindow::build(const WindowDefinition& definition) {
   gtk_widget_show(GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  // Before the window's own handler passes keys on to the page.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
 
   if (definition.file_drop) {
     g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
@@ -184,9 +189,82 @@ Result<Unit> WebWindow::request_attention(Attention level) {
   return Unit{};
 }
 
-gboolean WebWindow::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer) {
+gboolean WebWindow::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer data) {
   gtk_window_set_urgency_hint(GTK_WINDOW(widget), FALSE);
+  auto* self = static_cast<WebWindow*>(data);
+  if (self->events_.focused) self->events_.focused();
   return FALSE;
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  return self->events_.close_requested && self->events_.close_requested() ? TRUE : FALSE;
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (self->events_.geometry_changed) self->events_.geometry_changed();
+  return FALSE;
+}
+
+gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && self->events_.geometry_changed)
+    self->events_.geometry_changed();
+  return FALSE;
+}
+
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  // Ctrl alone, or with Shift where the layout needs it for "+".
+  if (!self->events_.key || (modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return FALSE;
+  switch (event->keyval) {
+    case GDK_KEY_equal:
+    case GDK_KEY_plus:
+    case GDK_KEY_KP_Add:
+      self->events_.key(WindowKey::zoom_in);
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_underscore:
+    case GDK_KEY_KP_Subtract:
+      self->events_.key(WindowKey::zoom_out);
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+    case GDK_KEY_KP_Insert:
+      self->events_.key(WindowKey::zoom_reset);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+Result<WindowGeometry> WebWindow::geometry() {
+  if (!window_) return Result<WindowGeometry>::failure("the window is gone");
+  WindowGeometry geometry;
+  gtk_window_get_position(GTK_WINDOW(window_), &geometry.bounds.x, &geometry.bounds.y);
+  gtk_window_get_size(GTK_WINDOW(window_), &geometry.bounds.width, &geometry.bounds.height);
+  geometry.maximized = gtk_window_is_maximized(GTK_WINDOW(window_));
+  return geometry;
+}
+
+Result<Unit> WebWindow::set_geometry(const WindowGeometry& geometry) {
+  if (!window_) return Result<Unit>::failure("the window is gone");
+  const Rect& bounds = geometry.bounds;
+  gtk_window_move(GTK_WINDOW(window_), bounds.x, bounds.y);
+  gtk_window_resize(GTK_WINDOW(window_), bounds.width, bounds.height);
+  if (geometry.maximized)
+    gtk_window_maximize(GTK_WINDOW(window_));
+  else
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  return Unit{};
+}
+
+Result<Unit> WebWindow::set_zoom(double level) {
+  if (!view_) return Result<Unit>::failure("the window is gone");
+  webkit_web_view_set_zoom_level(view_, level);
+  return Unit{};
 }
 
 Result<Unit> WebWindow::set_title(const std::string& title) {
@@ -241,8 +319,9 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
     return;
   }
   auto args = message.find("args");
-  self->setup_.on_page_call(*self, PageCall{name->get<std::string>(), args == message.end() ? Json::object() : *args},
-                            reply);
+  PageCall call{name->get<std::string>(), args == message.end() ? Json::object() : *args,
+                [channel = self->channel_](const Json& told) { channel->send(told); }};
+  self->setup_.on_page_call(*self, std::move(call), reply);
 }
 
 // Native file drags. A drag that starts inside this program (text or a link dragged within

@@ -59,8 +59,14 @@ class WebWindow : public Window {
   Result<Unit> set_title(const std::string& title) override;
   Result<bool> is_active() override;
   Result<Unit> send_to_page(const Json& message) override;
+  void set_events(WindowEvents events) override { events_ = std::move(events); }
+  Result<WindowGeometry> geometry() override;
+  Result<Unit> set_geometry(const WindowGeometry& geometry) override;
+  Result<Unit> set_zoom(double level) override;
 
   bool destroyed() const { return window_ == nullptr; }
+  // The toplevel, while it exists.
+  GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
 
  private:
   // A native file drag over the web view, from its first motion to its drop or leave.
@@ -79,6 +85,10 @@ class WebWindow : public Window {
 
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint, gint, guint time, gpointer self);
   static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
@@ -93,6 +103,7 @@ class WebWindow : public Window {
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::shared_ptr<PageChannel> channel_;
+  WindowEvents events_;
   FileDrag drag_;
 };
 

@@ -19,6 +19,10 @@ expected_read=$("$ZARNU_BIN" --invoke read_dropped_file '{"path":"/nonexistent/z
 [ "$(field visits)" = null ] || fail "visits on first start: $title"
 [ "$(field unsubscribe)" = function ] || fail "onDragDrop: $title"
 [ "$(field reducedMotion)" = false ] || fail "reduced motion without a desktop setting: $title"
+# The composer's spelling follows the page's language: English with the installed dictionary,
+# none for Chinese.
+[ "$(field spelling)" = 'resolved:{"spellChecking":["en_US"]};resolved:{"spellChecking":[]}' ] ||
+  fail "spelling: $(field spelling)"
 
 wait_until 20 tray_ready || fail "no StatusNotifierItem on the bus"
 tray_call /MenuBar com.canonical.dbusmenu.Event 3 clicked '<0>' 0 >/dev/null || true

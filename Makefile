@@ -1,4 +1,4 @@
-.PHONY: setup build run test test-package deb bench fmt lint
+.PHONY: setup build run test test-package deb bench fmt lint fuzz
 
 setup:
 	scripts/setup.sh
@@ -18,14 +18,18 @@ deb:
 test-package:
 	tests/package/run.sh
 
+# Every fuzz target for FUZZ_SECONDS (default 120) seconds each, one after another.
+fuzz:
+	scripts/fuzz.sh
+
 bench: build
 	bench/run.sh
 
 fmt:
 	npx prettier --write client tests assets
-	find shell server -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find shell server fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 lint:
 	npm run --silent typecheck
 	npm run --silent lint
-	find shell server -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
+	find shell server fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror

@@ -47,6 +47,7 @@ stage "client typecheck" npm run --silent typecheck || true
 stage "client lint" npm run --silent lint || true
 stage "native tests" ctest --test-dir build --output-on-failure -j2 || true
 stage "native sanitizers" scripts/test-sanitized.sh || true
+stage "fuzz regression" scripts/fuzz.sh --regression || true
 stage "client unit tests" npm test --silent || true
 stage "end-to-end tests" npm run --silent e2e || true
 stage "release package" tests/package/run.sh || true

@@ -66,6 +66,7 @@ class App {
   Workspace& workspace() { return *workspace_; }
   Scheduler& scheduler() { return *scheduler_; }
   Live& live() { return *live_; }
+  HttpServer& http() { return *http_; }
 
  private:
   Options options_;

@@ -1,6 +1,7 @@
 #include "common/clock.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 namespace zarnu::server {
@@ -54,7 +55,10 @@ std::optional<Clock::time_point> parse_iso(const std::string& text) {
       return std::nullopt;
     }
   }
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s < 0 || s >= 61) return std::nullopt;
+  // Years the clock can hold (its ticks span 1678 to 2262); "nan" seconds fail the range test too.
+  if (y < 1900 || y > 2200 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+      !(s >= 0 && s < 61))
+    return std::nullopt;
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -62,7 +66,7 @@ std::optional<Clock::time_point> parse_iso(const std::string& text) {
   tm.tm_hour = h;
   tm.tm_min = mi;
   std::time_t base = timegm(&tm);
-  auto ms = static_cast<long long>(base) * 1000 + static_cast<long long>(s * 1000) - offset_minutes * 60000LL;
+  auto ms = static_cast<long long>(base) * 1000 + std::llround(s * 1000) - offset_minutes * 60000LL;
   return Clock::time_point(std::chrono::milliseconds(ms));
 }
 

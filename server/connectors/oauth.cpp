@@ -126,19 +126,26 @@ OAuthResult<TokenSet> token_request(const ConnectorProvider& provider,
     return OAuthResult<TokenSet>::fail(Kind::Unreachable,
                                        "the token address did not answer (" + httplib::to_string(res.error()) + ")");
   }
-  if (res->body.size() > kMaxAnswerBytes) {
-    return OAuthResult<TokenSet>::fail(Kind::Malformed, "the token answer is too large", res->status);
+  return read_token_answer(res->status, res->body, res->get_header_value("Content-Type"), now, previous);
+}
+
+}  // namespace
+
+OAuthResult<TokenSet> read_token_answer(int status, const std::string& body, const std::string& content_type,
+                                        std::time_t now, const TokenSet* previous) {
+  if (body.size() > kMaxAnswerBytes) {
+    return OAuthResult<TokenSet>::fail(Kind::Malformed, "the token answer is too large", status);
   }
-  Json answer = parse_answer(res->body, res->get_header_value("Content-Type"));
+  Json answer = parse_answer(body, content_type);
   std::string error = text_member(answer, "error");
-  if (res->status != 200 || !error.empty()) {
-    std::string why = error.empty() ? "HTTP " + std::to_string(res->status) : error;
-    return OAuthResult<TokenSet>::fail(Kind::Refused, "the provider refused the token request: " + why, res->status);
+  if (status != 200 || !error.empty()) {
+    std::string why = error.empty() ? "HTTP " + std::to_string(status) : error;
+    return OAuthResult<TokenSet>::fail(Kind::Refused, "the provider refused the token request: " + why, status);
   }
   TokenSet tokens;
   tokens.access_token = text_member(answer, "access_token");
   if (tokens.access_token.empty()) {
-    return OAuthResult<TokenSet>::fail(Kind::Malformed, "the token answer holds no access_token", res->status);
+    return OAuthResult<TokenSet>::fail(Kind::Malformed, "the token answer holds no access_token", status);
   }
   tokens.refresh_token = text_member(answer, "refresh_token");
   if (tokens.refresh_token.empty() && previous) tokens.refresh_token = previous->refresh_token;
@@ -150,8 +157,6 @@ OAuthResult<TokenSet> token_request(const ConnectorProvider& provider,
   }
   return OAuthResult<TokenSet>{tokens, {}};
 }
-
-}  // namespace
 
 Json TokenSet::to_json() const {
   return {{"accessToken", access_token},
@@ -233,18 +238,21 @@ OAuthResult<ProviderIdentity> fetch_identity(const ConnectorProvider& provider, 
     return OAuthResult<ProviderIdentity>::fail(
         Kind::Unreachable, "the user-info address did not answer (" + httplib::to_string(res.error()) + ")");
   }
-  if (res->status == 401 || res->status == 403) {
+  return read_identity_answer(res->status, res->body);
+}
+
+OAuthResult<ProviderIdentity> read_identity_answer(int status, const std::string& body) {
+  if (status == 401 || status == 403) {
     return OAuthResult<ProviderIdentity>::fail(Kind::Refused, "the provider no longer accepts this authorization",
-                                               res->status);
+                                               status);
   }
-  if (res->status != 200) {
-    return OAuthResult<ProviderIdentity>::fail(
-        Kind::Unreachable, "the user-info address answered HTTP " + std::to_string(res->status), res->status);
+  if (status != 200) {
+    return OAuthResult<ProviderIdentity>::fail(Kind::Unreachable,
+                                               "the user-info address answered HTTP " + std::to_string(status), status);
   }
-  Json answer = res->body.size() > kMaxAnswerBytes ? Json() : Json::parse(res->body, nullptr, false);
+  Json answer = body.size() > kMaxAnswerBytes ? Json() : Json::parse(body, nullptr, false);
   if (!answer.is_object()) {
-    return OAuthResult<ProviderIdentity>::fail(Kind::Malformed, "the user-info answer is not a JSON object",
-                                               res->status);
+    return OAuthResult<ProviderIdentity>::fail(Kind::Malformed, "the user-info answer is not a JSON object", status);
   }
   // Some providers nest the person one level down.
   const Json& who = answer.contains("user") && answer["user"].is_object() ? answer["user"] : answer;

@@ -66,4 +66,10 @@ OAuthResult<TokenSet> refresh_tokens(const ConnectorProvider& provider, const To
 // Asks the provider's user-info address who the stored authorization belongs to.
 OAuthResult<ProviderIdentity> fetch_identity(const ConnectorProvider& provider, const std::string& access_token);
 
+// What the provider answered, read: the token address's answer (JSON, or form-encoded) and the
+// user-info address's. `previous` keeps its refresh token when a renewal brings none.
+OAuthResult<TokenSet> read_token_answer(int status, const std::string& body, const std::string& content_type,
+                                        std::time_t now, const TokenSet* previous = nullptr);
+OAuthResult<ProviderIdentity> read_identity_answer(int status, const std::string& body);
+
 }  // namespace zarnu::server

@@ -289,7 +289,7 @@ void register_session_routes(Router& r) {
   r.add("POST", "/workspace/sessions/:id/collaboration-template/apply", Access::Bearer, [](RequestContext& ctx) {
     Json body = object_body(ctx);
     std::string id = optional_text(body, "templateId").value_or("");
-    bool replace = body.value("replaceExisting", false) == true;
+    bool replace = request_flag(body, "replaceExisting", false);
     Doc s = ctx.ws().require_session(ctx.param(0), ctx.user_id);
     return public_view(ctx.ws().apply_collaboration_template(ctx.user_id, s.body, id, replace));
   });

@@ -25,6 +25,22 @@ Json session_tasks(RequestContext& ctx) {
 
 // ---- artifacts -------------------------------------------------------------------------
 
+// The file name of a part as written between its quotes, with the backslash escapes the desktop
+// app writes undone (\" and \\ stand for themselves; \r and \n for line breaks, which are
+// dropped), so a quote or a backslash in a name does not cut the name short.
+std::string unescaped_file_name(const std::string& quoted) {
+  std::string name;
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    if (quoted[i] != '\\' || i + 1 == quoted.size()) {
+      name += quoted[i];
+      continue;
+    }
+    char next = quoted[++i];
+    if (next != 'r' && next != 'n') name += next;
+  }
+  return name;
+}
+
 // The last path component, without control characters; never empty.
 std::string safe_file_name(const std::string& raw) {
   std::string name = raw;
@@ -68,7 +84,7 @@ Json upload(RequestContext& ctx) {
   }
   if (auto tid = field("taskId"); tid && !tid->empty())
     fields["taskId"] = ctx.ws().require("task", *tid, ctx.user_id).id;
-  std::string name = safe_file_name(file.filename);
+  std::string name = safe_file_name(unescaped_file_name(file.filename));
   std::string mime = trimmed(file.content_type);
   if (mime.empty() || mime.find_first_of("\r\n") != std::string::npos || mime.size() > 200)
     mime = "application/octet-stream";

@@ -141,11 +141,53 @@ std::string default_code(int status) {
 }  // namespace
 
 namespace {
-// cpp-httplib binds its own socket; this one can also serve a socket it is handed.
+
+// One request's bytes in, the answer's bytes out: a connection without a socket.
+class MemoryStream : public httplib::Stream {
+ public:
+  explicit MemoryStream(std::string_view request) : request_(request) {}
+  bool is_readable() const override { return true; }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    size_t n = std::min(size, request_.size() - position_);
+    std::copy_n(request_.data() + position_, n, ptr);
+    position_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    answer_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip.clear();
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 8080;
+  }
+  socket_t socket() const override { return 0; }
+  std::string& answer() { return answer_; }
+
+ private:
+  std::string_view request_;
+  size_t position_ = 0;
+  std::string answer_;
+};
+
+// cpp-httplib binds its own socket; this one can also serve a socket it is handed, or a
+// request that arrives without one.
 class ListeningServer : public httplib::Server {
  public:
   void adopt(int fd) { svr_sock_ = fd; }
+  std::string answer(std::string_view request) {
+    MemoryStream stream(request);
+    bool closed = false;
+    process_request(stream, true, closed, nullptr);
+    return std::move(stream.answer());
+  }
 };
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -230,6 +272,19 @@ struct HttpServer::Impl {
       res.set_content(dump({{"success", true}, {"data", data}}), "application/json; charset=utf-8");
     } catch (const ApiError& e) {
       write_error(res, e.status, e.code, e.what());
+    } catch (const DatabaseError& e) {
+      std::lock_guard lock(log_mutex);
+      std::cerr << "error handling " << req.method << " " << req.path << ": " << e.what() << "\n";
+      if (!e.storage_failure()) {
+        write_error(res, 500, "INTERNAL_ERROR", "The server could not complete this request");
+      } else if (e.primary_code() == SQLITE_FULL) {
+        write_error(res, 507, "STORAGE_FULL",
+                    "The workspace server's disk is full, so nothing was saved. Free some space and try again.");
+      } else {
+        write_error(res, 503, "STORAGE_UNAVAILABLE",
+                    "The workspace server cannot write to its data folder (read-only or unavailable), so nothing "
+                    "was saved. Try again once it can.");
+      }
     } catch (const std::exception& e) {
       std::lock_guard lock(log_mutex);
       std::cerr << "error handling " << req.method << " " << req.path << ": " << e.what() << "\n";
@@ -327,6 +382,8 @@ bool HttpServer::serve() {
   impl_->serve_returned = true;
   return ok;
 }
+
+std::string HttpServer::answer_in_process(std::string_view request) { return impl_->http.answer(request); }
 
 void HttpServer::stop() {
   if (!impl_) return;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "schedules/scheduler.h"
@@ -47,6 +48,11 @@ class HttpServer {
   // Serves until stop(); returns false when serving failed.
   bool serve();
   void stop();
+
+  // Answers one raw HTTP/1.1 request (request line, headers, body) through the same parsing,
+  // routing and handlers a connection gets, without a socket, and returns the raw answer.
+  // For fuzzing and tests: the peer check does not apply, the request comes from nowhere.
+  std::string answer_in_process(std::string_view request);
 
  private:
   struct Impl;

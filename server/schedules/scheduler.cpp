@@ -1,5 +1,6 @@
 #include "schedules/scheduler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -22,12 +23,16 @@ void Scheduler::start() {
   }
   thread_ = std::thread([this] {
     std::unique_lock lock(mutex_);
+    std::string last_error;
     while (!stopping_) {
       lock.unlock();
       try {
         scan(Clock::now());
+        last_error.clear();
       } catch (const std::exception& e) {
-        std::cerr << "scheduler: " << e.what() << "\n";
+        // A full disk fails every scan until it has room: say so once, not every second.
+        if (e.what() != last_error) std::cerr << "scheduler: " << e.what() << "\n";
+        last_error = e.what();
       }
       lock.lock();
       cv_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; });
@@ -186,21 +191,29 @@ Json Scheduler::fire(Doc& doc, const Json& overrides, Clock::time_point now) {
 void Scheduler::scan(Clock::time_point now) {
   Store& store = workspace_.store();
   std::int64_t now_epoch = static_cast<std::int64_t>(to_time_t(now));
-  store.transaction([&] {
-    for (auto& doc : store.list_all("schedule")) {
-      Json& s = doc.body;
-      if (!s.value("enabled", false) || !s["_nextFireEpoch"].is_number_integer()) continue;
-      if (s["_nextFireEpoch"].get<std::int64_t>() > now_epoch) continue;
-      fire(doc, Json::object(), now);
-      if (text_of(s, "triggerType") != "cron") s["enabled"] = false;
-      try {
-        plan(s, now);
-      } catch (const ApiError&) {
-        s["enabled"] = false;
+  auto due = [&](const Json& s) {
+    return s.value("enabled", false) && s["_nextFireEpoch"].is_number_integer() &&
+           s["_nextFireEpoch"].get<std::int64_t>() <= now_epoch;
+  };
+  // A scan with nothing due writes nothing, so it needs no write transaction (and does not fail
+  // while the data folder is read-only).
+  auto schedules = store.list_all("schedule");
+  if (std::any_of(schedules.begin(), schedules.end(), [&](const Doc& doc) { return due(doc.body); })) {
+    store.transaction([&] {
+      for (auto& doc : store.list_all("schedule")) {
+        Json& s = doc.body;
+        if (!due(s)) continue;
+        fire(doc, Json::object(), now);
+        if (text_of(s, "triggerType") != "cron") s["enabled"] = false;
+        try {
+          plan(s, now);
+        } catch (const ApiError&) {
+          s["enabled"] = false;
+        }
+        store.update(doc);
       }
-      store.update(doc);
-    }
-  });
+    });
+  }
   std::lock_guard lock(mutex_);
   last_scan_at_ = iso_time(now);
 }

@@ -5,7 +5,7 @@ namespace zarnu::server {
 Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-    throw DatabaseError(std::string("prepare: ") + sqlite3_errmsg(db));
+    throw DatabaseError(std::string("prepare: ") + sqlite3_errmsg(db), sqlite3_extended_errcode(db));
   }
   stmt_.reset(raw);
 }
@@ -38,7 +38,7 @@ bool Statement::step() {
   int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw DatabaseError(std::string("step: ") + sqlite3_errmsg(db_));
+  throw DatabaseError(std::string("step: ") + sqlite3_errmsg(db_), rc);
 }
 
 void Statement::reset() {
@@ -72,23 +72,54 @@ std::string Statement::blob(int column) const {
   return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
 }
 
+namespace {
+
+// "file:" URI of a path, for opening it with URI parameters.
+std::string file_uri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char* hex = "0123456789abcdef";
+      uri += '%';
+      uri += hex[static_cast<unsigned char>(c) >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
 Database::Database(const std::string& path) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   db_.reset(raw);
-  if (rc != SQLITE_OK) {
-    throw DatabaseError("open " + path + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory"));
+  if (rc == SQLITE_OK && path != ":memory:" && read_only()) {
+    // The folder is read-only: SQLite falls back to reading, but a WAL database also needs its
+    // shared-memory file, which cannot be made there. Nothing can change the file while the
+    // folder stays read-only, so it is read as immutable, without one.
+    db_.reset();
+    raw = nullptr;
+    rc = sqlite3_open_v2((file_uri(path) + "?immutable=1").c_str(), &raw,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+    db_.reset(raw);
   }
+  if (rc != SQLITE_OK) {
+    throw DatabaseError("open " + path + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory"), rc);
+  }
+  sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
 }
 
 void Database::exec(const char* sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
+  if (int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
     std::string message = err ? err : "unknown error";
     sqlite3_free(err);
-    throw DatabaseError("exec: " + message);
+    throw DatabaseError("exec: " + message, sqlite3_extended_errcode(db_.get()));
   }
 }
 

@@ -11,8 +11,28 @@
 
 namespace zarnu::server {
 
+// A failed SQLite call, with SQLite's (extended) result code: SQLITE_FULL, SQLITE_READONLY, …
 struct DatabaseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit DatabaseError(const std::string& text, int result_code = SQLITE_ERROR)
+      : std::runtime_error(text), code(result_code) {}
+  int code;
+  int primary_code() const { return code & 0xff; }
+  // The disk or the data folder failed (full, read-only, gone, locked), not the request: the
+  // same write can succeed later, and nothing stored was changed.
+  bool storage_failure() const {
+    switch (primary_code()) {
+      case SQLITE_FULL:
+      case SQLITE_READONLY:
+      case SQLITE_IOERR:
+      case SQLITE_CANTOPEN:
+      case SQLITE_PERM:
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+        return true;
+      default:
+        return false;
+    }
+  }
 };
 
 // One prepared statement; values are always bound, never spliced into the SQL text.
@@ -44,9 +64,11 @@ class Statement {
 
 class Database {
  public:
-  // path ":memory:" keeps everything in this process.
+  // path ":memory:" keeps everything in this process. A database SQLite can only read (its
+  // folder is read-only) opens read-only rather than failing.
   explicit Database(const std::string& path);
   sqlite3* handle() const { return db_.get(); }
+  bool read_only() const { return sqlite3_db_readonly(db_.get(), "main") == 1; }
   void exec(const char* sql);
   Statement prepare(const char* sql) { return Statement(db_.get(), sql); }
 

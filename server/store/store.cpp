@@ -2,10 +2,16 @@
 
 namespace zarnu::server {
 
-Store::Store(const std::string& path) : db_(path) {
-  if (path != ":memory:") db_.exec("PRAGMA journal_mode=WAL");
-  db_.exec("PRAGMA synchronous=NORMAL");
-  db_.exec(R"sql(
+namespace {
+
+// Opens the database and creates what is missing. A database that can only be read is left
+// as it is: its tables are there, or it could not be read either.
+Database open_database(const std::string& path) {
+  Database db(path);
+  if (db.read_only()) return db;
+  if (path != ":memory:") db.exec("PRAGMA journal_mode=WAL");
+  db.exec("PRAGMA synchronous=NORMAL");
+  db.exec(R"sql(
     CREATE TABLE IF NOT EXISTS docs (
       seq INTEGER PRIMARY KEY AUTOINCREMENT,
       id TEXT NOT NULL UNIQUE,
@@ -28,6 +34,26 @@ Store::Store(const std::string& path) : db_(path) {
     CREATE TABLE IF NOT EXISTS usage (
       user_id TEXT NOT NULL, month TEXT NOT NULL, tokens INTEGER NOT NULL, PRIMARY KEY (user_id, month));
   )sql");
+  return db;
+}
+
+}  // namespace
+
+Store::Store(const std::string& path) : path_(path), db_(open_database(path)) {}
+
+Database& Store::writer() {
+  if (depth_ == 0 && db_.read_only()) {
+    try {
+      Database reopened = open_database(path_);
+      if (!reopened.read_only()) {
+        append_statement_.reset();  // prepared on the connection being replaced
+        db_ = std::move(reopened);
+      }
+    } catch (const DatabaseError&) {
+      // Still unreadable or unwritable: the write fails on the connection at hand.
+    }
+  }
+  return db_;
 }
 
 void Store::set_change_observer(std::function<void(const DocChange&)> observer) {
@@ -59,7 +85,8 @@ void Store::update(const Doc& doc) {
 }
 
 void Store::write_insert(const Doc& doc) {
-  db_.prepare("INSERT INTO docs (id, kind, owner, parent, state, body) VALUES (?, ?, ?, ?, ?, ?)")
+  writer()
+      .prepare("INSERT INTO docs (id, kind, owner, parent, state, body) VALUES (?, ?, ?, ?, ?, ?)")
       .bind(1, doc.id)
       .bind(2, doc.kind)
       .bind(3, doc.owner)
@@ -70,7 +97,8 @@ void Store::write_insert(const Doc& doc) {
 }
 
 void Store::write_update(const Doc& doc) {
-  db_.prepare("UPDATE docs SET state = ?, body = ? WHERE id = ?")
+  writer()
+      .prepare("UPDATE docs SET state = ?, body = ? WHERE id = ?")
       .bind(1, doc.state)
       .bind(2, doc.body.dump(-1, ' ', false, Json::error_handler_t::replace))
       .bind(3, doc.id)
@@ -142,16 +170,17 @@ std::vector<Doc> Store::by_state(const std::string& kind, const std::string& sta
 bool Store::append_to_member(const std::string& id, const std::string& kind, const std::string& owner, const char* key,
                              const std::string& text) {
   std::lock_guard lock(mutex_);
-  if (!append_statement_) {
-    append_statement_.emplace(
-        db_.prepare("UPDATE docs SET body = json_set(body, ?1, coalesce(json_extract(body, ?1), '') || ?2) "
-                    "WHERE id = ?3 AND kind = ?4 AND owner = ?5"));
-  }
   auto append = [&] {
+    Database& db = writer();  // may reopen the database, which drops the prepared statement
+    if (!append_statement_) {
+      append_statement_.emplace(
+          db.prepare("UPDATE docs SET body = json_set(body, ?1, coalesce(json_extract(body, ?1), '') || ?2) "
+                     "WHERE id = ?3 AND kind = ?4 AND owner = ?5"));
+    }
     Statement& st = *append_statement_;
     st.reset();
     st.bind(1, std::string("$.") + key).bind(2, text).bind(3, id).bind(4, kind).bind(5, owner).run();
-    return sqlite3_changes(db_.handle()) == 1;
+    return sqlite3_changes(db.handle()) == 1;
   };
   if (!observer_) return append();
   // Watchers learn of the added words like of any other change, in the same transaction.
@@ -169,7 +198,7 @@ bool Store::append_to_member(const std::string& id, const std::string& kind, con
 
 void Store::remove(const std::string& id) {
   std::lock_guard lock(mutex_);
-  auto erase = [&] { db_.prepare("DELETE FROM docs WHERE id = ?").bind(1, id).run(); };
+  auto erase = [&] { writer().prepare("DELETE FROM docs WHERE id = ?").bind(1, id).run(); };
   if (!observer_) return erase();
   transaction([&] {
     auto before = get(id);
@@ -213,7 +242,8 @@ void Store::insert_user(const User& user) {
   auto opt = [](const std::string& s) {
     return s.empty() ? std::optional<std::string>() : std::optional<std::string>(s);
   };
-  db_.prepare("INSERT INTO users (id, email, phone, name, password_hash, created_at) VALUES (?, ?, ?, ?, ?, ?)")
+  writer()
+      .prepare("INSERT INTO users (id, email, phone, name, password_hash, created_at) VALUES (?, ?, ?, ?, ?, ?)")
       .bind(1, user.id)
       .bind(2, opt(user.email))
       .bind(3, opt(user.phone))
@@ -225,7 +255,8 @@ void Store::insert_user(const User& user) {
 
 void Store::insert_token(const std::string& token_hash, const std::string& csrf_hash, const std::string& user_id) {
   std::lock_guard lock(mutex_);
-  db_.prepare("INSERT INTO tokens (token_hash, csrf_hash, user_id, created_at) VALUES (?, ?, ?, datetime('now'))")
+  writer()
+      .prepare("INSERT INTO tokens (token_hash, csrf_hash, user_id, created_at) VALUES (?, ?, ?, datetime('now'))")
       .bind(1, token_hash)
       .bind(2, csrf_hash)
       .bind(3, user_id)
@@ -250,17 +281,17 @@ int Store::failures_since(const std::string& key, std::int64_t since_epoch) {
 
 void Store::add_failure(const std::string& key, std::int64_t at_epoch) {
   std::lock_guard lock(mutex_);
-  db_.prepare("INSERT INTO login_failures (key, at) VALUES (?, ?)").bind(1, key).bind(2, at_epoch).run();
+  writer().prepare("INSERT INTO login_failures (key, at) VALUES (?, ?)").bind(1, key).bind(2, at_epoch).run();
 }
 
 void Store::clear_failures(const std::string& key) {
   std::lock_guard lock(mutex_);
-  db_.prepare("DELETE FROM login_failures WHERE key = ?").bind(1, key).run();
+  writer().prepare("DELETE FROM login_failures WHERE key = ?").bind(1, key).run();
 }
 
 void Store::put_blob(const std::string& id, const std::string& bytes) {
   std::lock_guard lock(mutex_);
-  db_.prepare("INSERT OR REPLACE INTO blobs (id, bytes) VALUES (?, ?)").bind(1, id).bind_blob(2, bytes).run();
+  writer().prepare("INSERT OR REPLACE INTO blobs (id, bytes) VALUES (?, ?)").bind(1, id).bind_blob(2, bytes).run();
 }
 
 std::optional<std::string> Store::blob(const std::string& id) {
@@ -273,9 +304,10 @@ std::optional<std::string> Store::blob(const std::string& id) {
 
 void Store::add_usage(const std::string& user_id, const std::string& month, std::int64_t tokens) {
   std::lock_guard lock(mutex_);
-  db_.prepare(
-         "INSERT INTO usage (user_id, month, tokens) VALUES (?, ?, ?) "
-         "ON CONFLICT(user_id, month) DO UPDATE SET tokens = tokens + excluded.tokens")
+  writer()
+      .prepare(
+          "INSERT INTO usage (user_id, month, tokens) VALUES (?, ?, ?) "
+          "ON CONFLICT(user_id, month) DO UPDATE SET tokens = tokens + excluded.tokens")
       .bind(1, user_id)
       .bind(2, month)
       .bind(3, tokens)

@@ -56,7 +56,7 @@ class Store {
   auto transaction(F&& f) -> decltype(f()) {
     std::lock_guard lock(mutex_);
     bool outer = depth_ == 0;
-    if (outer) db_.exec("BEGIN IMMEDIATE");
+    if (outer) writer().exec("BEGIN IMMEDIATE");
     ++depth_;
     try {
       if constexpr (std::is_void_v<decltype(f())>) {
@@ -143,9 +143,13 @@ class Store {
   void write_update(const Doc& doc);
 
   std::function<void(const DocChange&)> observer_;
+  // The connection for a write. A database that could only be opened read-only (its folder
+  // was) is opened again first, so writes work once the folder can be written, without a restart.
+  Database& writer();
 
   std::recursive_mutex mutex_;
   int depth_ = 0;
+  std::string path_;
   Database db_;
   // Prepared once: a streamed reply runs it for every few words.
   std::optional<Statement> append_statement_;

@@ -27,6 +27,14 @@ std::string text_of(const Json& obj, const char* key, const std::string& fallbac
   return it->get<std::string>();
 }
 
+bool request_flag(const Json& request, const char* key, bool fallback) {
+  if (!request.is_object()) return fallback;
+  auto it = request.find(key);
+  if (it == request.end() || it->is_null()) return fallback;
+  if (!it->is_boolean()) throw bad_request("INVALID_BODY", std::string(key) + " must be true or false");
+  return it->get<bool>();
+}
+
 namespace {
 
 std::string lower(std::string s) {
@@ -377,6 +385,7 @@ Json Workspace::create_task(const std::string& owner, const Json& request, const
   if (request.contains("inputText") && !request["inputText"].is_string() && !request["inputText"].is_null()) {
     throw bad_request("INVALID_BODY", "inputText must be a text");
   }
+  const bool require_confirmation = request_flag(request, "requireConfirmation", false);
   Json created = store_.transaction([&] {
     Doc session = require_session(session_id, owner);
     std::string input = text_of(request, "inputText");
@@ -440,36 +449,35 @@ Json Workspace::create_task(const std::string& owner, const Json& request, const
     std::string title = trim(text_of(request, "title"));
     if (title.empty()) title = input.empty() ? "Workspace task" : first_chars(input, 80);
     std::string now = now_iso();
-    Json task = {
-        {"id", new_id("tsk")},
-        {"projectId", session.body["projectId"]},
-        {"sessionId", session_id},
-        // The teammate who owns the task, so task lists can name who is working.
-        {"sessionAgentId", assignee.empty() ? Json(nullptr) : Json(assignee)},
-        {"mentionedAgentId", mention.empty() ? Json(nullptr) : Json(mention)},
-        {"assignedAgentId", assignee.empty() ? Json(nullptr) : Json(assignee)},
-        {"title", first_chars(title, 200)},
-        {"taskType", text_of(request, "taskType", "CHAT")},
-        {"inputText", input},
-        {"outputText", nullptr},
-        {"outputJson", nullptr},
-        {"status", "QUEUED"},
-        {"mode", text_of(request, "mode", "FAST")},
-        {"workPackageKind", kind.empty() ? Json(nullptr) : Json(kind)},
-        {"routeSource", route},
-        {"requireConfirmation", request.value("requireConfirmation", false) == true || kind == "human_confirm"},
-        {"chatScope", text_of(request, "chatScope", mention.empty() ? "SESSION" : "DIRECT")},
-        {"recipientMode", text_of(request, "recipientMode", mention.empty() ? "ALL" : "MENTIONED")},
-        {"artifactIds", artifact_ids},
-        {"tokensUsed", 0},
-        {"retryCount", 0},
-        {"startedAt", nullptr},
-        {"finishedAt", nullptr},
-        {"createdAt", now},
-        {"updatedAt", now},
-        {"_step", 0},
-        {"_attachments", attachments},
-        {"_humanGate", human_gate}};
+    Json task = {{"id", new_id("tsk")},
+                 {"projectId", session.body["projectId"]},
+                 {"sessionId", session_id},
+                 // The teammate who owns the task, so task lists can name who is working.
+                 {"sessionAgentId", assignee.empty() ? Json(nullptr) : Json(assignee)},
+                 {"mentionedAgentId", mention.empty() ? Json(nullptr) : Json(mention)},
+                 {"assignedAgentId", assignee.empty() ? Json(nullptr) : Json(assignee)},
+                 {"title", first_chars(title, 200)},
+                 {"taskType", text_of(request, "taskType", "CHAT")},
+                 {"inputText", input},
+                 {"outputText", nullptr},
+                 {"outputJson", nullptr},
+                 {"status", "QUEUED"},
+                 {"mode", text_of(request, "mode", "FAST")},
+                 {"workPackageKind", kind.empty() ? Json(nullptr) : Json(kind)},
+                 {"routeSource", route},
+                 {"requireConfirmation", require_confirmation || kind == "human_confirm"},
+                 {"chatScope", text_of(request, "chatScope", mention.empty() ? "SESSION" : "DIRECT")},
+                 {"recipientMode", text_of(request, "recipientMode", mention.empty() ? "ALL" : "MENTIONED")},
+                 {"artifactIds", artifact_ids},
+                 {"tokensUsed", 0},
+                 {"retryCount", 0},
+                 {"startedAt", nullptr},
+                 {"finishedAt", nullptr},
+                 {"createdAt", now},
+                 {"updatedAt", now},
+                 {"_step", 0},
+                 {"_attachments", attachments},
+                 {"_humanGate", human_gate}};
     for (const char* key :
          {"languageHint", "workPackageHint", "templateId", "templateInputs", "memoryPolicy", "scheduleId"}) {
       if (request.contains(key)) task[key] = request[key];

@@ -15,6 +15,9 @@ namespace zarnu::server {
 Json public_view(const Json& body);
 // Text member of an object, or the fallback when absent or not a text.
 std::string text_of(const Json& obj, const char* key, const std::string& fallback = {});
+// Flag member of a request body: absent or null gives the fallback; anything but true or false
+// is a 400 INVALID_BODY.
+bool request_flag(const Json& request, const char* key, bool fallback);
 
 // The workspace records and the rules that tie them together, shared by the HTTP routes
 // and the simulated team. Every method checks that the records belong to `owner`.

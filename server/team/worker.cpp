@@ -132,14 +132,18 @@ void TeamWorker::wake() {
 
 void TeamWorker::loop() {
   std::unique_lock lock(mutex_);
+  std::string last_error;
   while (!stopping_) {
     pending_ = false;
     lock.unlock();
     bool worked = false;
     try {
       worked = run_next_step();
+      last_error.clear();
     } catch (const std::exception& e) {
-      std::cerr << "team worker: " << e.what() << "\n";
+      // A full disk fails every second until it has room: say so once, not every time.
+      if (e.what() != last_error) std::cerr << "team worker: " << e.what() << "\n";
+      last_error = e.what();
     }
     lock.lock();
     if (stopping_) break;
@@ -154,22 +158,33 @@ void TeamWorker::loop() {
 
 bool TeamWorker::run_next_step() {
   Store& store = workspace_.store();
+  // An idle queue is read without a write transaction: nothing to write, and nothing to fail
+  // while the data folder is read-only.
+  if (store.by_state("task", "ready", 1).empty()) return false;
   return store.transaction([&] {
     auto ready = store.by_state("task", "ready", 1);
     if (ready.empty()) return false;
     Doc task = ready.front();
-    try {
-      run_step(task);
-    } catch (const std::exception& e) {
-      // A broken record must not wedge the queue: the task fails visibly instead.
+    // A broken record must not wedge the queue: the task fails visibly instead.
+    auto fail = [&](const char* why) {
       task.body["status"] = "FAILED";
       task.body["finishedAt"] = now_iso();
-      task.body["errorMessage"] = e.what();
+      task.body["errorMessage"] = why;
       task.state = "";
       store.update(task);
       workspace_.add_trace(
           task.owner, task.body,
-          {{"traceType", "STATUS_CHANGE"}, {"status", "FAILED"}, {"title", "Task failed"}, {"errorMessage", e.what()}});
+          {{"traceType", "STATUS_CHANGE"}, {"status", "FAILED"}, {"title", "Task failed"}, {"errorMessage", why}});
+    };
+    try {
+      run_step(task);
+    } catch (const DatabaseError& e) {
+      // A full or read-only disk is not the task's fault: nothing of the step is kept, and the
+      // task runs again once the store can be written.
+      if (e.storage_failure()) throw;
+      fail(e.what());
+    } catch (const std::exception& e) {
+      fail(e.what());
     }
     return true;
   });

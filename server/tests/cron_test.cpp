@@ -79,5 +79,19 @@ TEST(CronParse, ImpossibleDateHasNoNextTime) {
   EXPECT_FALSE(cron->next_after(at("2026-01-01T00:00:00Z")));
 }
 
+TEST(IsoTimes, RefuseWhatTheClockCannotHoldAndKeepTheirMilliseconds) {
+  // Years the clock cannot hold once overflowed its ticks; "nan" seconds and negative fields
+  // passed the range checks.
+  for (const char* text : {"20-02-30T23:59Z", "1600-01-01T00:00Z", "2300-01-01T00:00Z", "2024-01-01T00:00:nanZ",
+                           "2024-01-01T-1:00Z", "2024-01-01T00:-5Z", "2024-13-01T00:00Z"})
+    EXPECT_FALSE(parse_iso(text)) << text;
+  for (const char* text : {"2024-02-29T23:59:59.999Z", "2030-01-02T03:04:01.234Z", "1970-01-01T00:00:00.001Z"}) {
+    auto parsed = parse_iso(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(iso_time(*parsed), text);
+  }
+  EXPECT_EQ(iso_time(*parse_iso("2030-01-01T05:30:00+05:30")), "2030-01-01T00:00:00.000Z");
+}
+
 }  // namespace
 }  // namespace zarnu::server

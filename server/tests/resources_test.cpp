@@ -83,6 +83,27 @@ TEST_F(ResourcesTest, UploadRefusals) {
   EXPECT_EQ(data["metadataJson"]["analysisSummary"], "Text file, 2 lines");
 }
 
+TEST_F(ResourcesTest, UploadKeepsQuotesInFileNamesAsTheDesktopAppEscapesThem) {
+  // The desktop app writes a quote in a file name as \" and a backslash as \\.
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(Photo \"1\".PNG)", R"(Photo "1".PNG)"},
+      {R"(\"quoted\" notes.txt)", R"("quoted" notes.txt)"},
+      {R"(line\rbreak.txt)", "linebreak.txt"},
+  };
+  for (const auto& [sent, stored] : cases) {
+    std::string body = "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + sent +
+                       "\"\r\nContent-Type: text/plain\r\n\r\nhi\r\n--b0undary\r\n"
+                       "Content-Disposition: form-data; name=\"projectId\"\r\n\r\n" +
+                       project + "\r\n--b0undary--\r\n";
+    auto res = api.http.Post("/workspace/artifacts/upload",
+                             {{"Authorization", "Bearer " + api.token}, {"X-CSRF-Token", api.csrf}}, body,
+                             "multipart/form-data; boundary=b0undary");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 201) << res->body;
+    EXPECT_EQ(Json::parse(res->body)["data"]["name"], stored) << sent;
+  }
+}
+
 TEST(ResourcesLimits, OversizedUploadIs413WithAnEnvelope) {
   Options o = TestServer::memory_options();
   o.max_upload_bytes = 1024;

@@ -28,7 +28,7 @@ PermissionSet default_permissions() {
   PermissionSet permissions;
   const std::string main(main_window_label);
   for (const auto& name : native_command_names()) permissions.grant(main, name);
-  for (auto call : {set_title_call, notify_call, set_unread_call, set_locale_call})
+  for (auto call : {set_title_call, notify_call, set_unread_call, set_locale_call, use_server_call})
     permissions.grant(main, std::string(call));
   return permissions;
 }

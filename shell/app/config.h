@@ -23,6 +23,12 @@ inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view entry_document = "index.html";
 inline constexpr std::string_view toggle_shortcut = "Super+Shift+Y";
 inline constexpr std::string_view dev_server_url = "http://localhost:1420";
+// The hosted service's API (build configuration) and the local server the client falls back to.
+#ifndef ZARNU_HOSTED_API_URL
+#define ZARNU_HOSTED_API_URL ""
+#endif
+inline constexpr std::string_view hosted_api_url = ZARNU_HOSTED_API_URL;
+inline constexpr std::string_view local_server_url = "http://127.0.0.1:8080";
 // What the page may call (window.__ZARNU__.invoke(name, args), or the bridge's helpers) beyond
 // the original five commands. Failures are one text led by a lower-case step name.
 //   upload_drop {args: {..., ids?: [id per path]}}   with ids, each file reports and ends on its
@@ -37,6 +43,7 @@ inline constexpr std::string_view dev_server_url = "http://localhost:1420";
 //       is told as {kind: "notification", id, action: "activated"} (onNotification)
 //   window:set_unread {unread} -> {attention}   the tray entry's attention (setUnread)
 //   window:set_locale {locale} -> {spellChecking: [dictionaries]}   (setLocale)
+//   window:use_server {url}    the page's policy lets the chosen server in (then the page reloads)
 
 // The page's call for the shell's own "set title" window facility.
 inline constexpr std::string_view set_title_call = "window:set_title";
@@ -46,6 +53,8 @@ inline constexpr std::string_view notify_call = "window:notify";
 inline constexpr std::string_view set_unread_call = "window:set_unread";
 // The page's call that tells the shell the user's language (spelling, the shell's own notes).
 inline constexpr std::string_view set_locale_call = "window:set_locale";
+// The page's call naming the workspace server the user chose, so its policy lets it connect.
+inline constexpr std::string_view use_server_call = "window:use_server";
 inline constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 // The systemd user unit through which an installed zarnu-server listens.
 inline constexpr std::string_view local_server_unit = "zarnu-server.socket";

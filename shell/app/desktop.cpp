@@ -14,6 +14,7 @@
 #include "language.h"
 #include "main_window.h"
 #include "notifications.h"
+#include "page_policy.h"
 #include "registry.h"
 #include "screenshot.h"
 #include "window_keeper.h"
@@ -95,6 +96,15 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
   auto data_dir = data_directory(env);
   if (!data_dir) return fatal(data_dir.error());
 
+  // The servers the page may reach: the one given on the command line, the installed build's
+  // local service, the hosted service, the local development server, and every one chosen since.
+  std::vector<std::string> built_in_servers{std::string(hosted_api_url), std::string(local_server_url)};
+  if (options.value().backend_url) built_in_servers.push_back(*options.value().backend_url);
+  if (!default_backend_url.empty()) built_in_servers.emplace_back(default_backend_url);
+  ServerOrigins servers(std::move(built_in_servers), data_dir.value() + "/servers");
+  const std::optional<std::string> dev_origin =
+      options.value().dev ? std::optional<std::string>(dev_server_url) : std::nullopt;
+
   auto text_or_null = [](const std::optional<std::string>& text) {
     return text && !text->empty() ? platform::Json(*text) : platform::Json(nullptr);
   };
@@ -108,6 +118,7 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
                         {"backendUrl", text_or_null(options.value().backend_url)},
                         {"defaultBackendUrl", text_or_null(std::string(default_backend_url))}},
       .window_icon_png = context.config.tray.icon_png,
+      .content_policy = [&servers, &dev_origin] { return content_security_policy(servers.all(), dev_origin); },
       .on_page_call = [&bridge](
                           platform::Window& window, platform::PageCall call,
                           platform::PageReply reply) { bridge->handle_page_call(window, std::move(call), reply); },
@@ -136,6 +147,9 @@ int run_desktop(const std::vector<std::string>& args, const EmbeddedFiles& files
   bridge->add_window_call("capture_screenshot",
                           [&screenshots](platform::Window& window, const platform::Json&,
                                          const platform::PageReply& reply) { screenshots.take(window, reply); });
+  bridge->add_window_call(std::string(use_server_call), [&servers](platform::Window&, const platform::Json& call_args) {
+    return use_server_from_page(servers, call_args);
+  });
 
   auto exit_code = platform.run(
       [&]() -> Result<Unit> {

@@ -54,8 +54,12 @@ std::string invalid_args(std::string_view command, std::string_view field, std::
 // "invalid type: integer `5`, expected a string", in the wording serde-style decoders use.
 std::string invalid_type(const Json& value, std::string_view expected);
 
+// `check_arguments`: each command reads and checks its arguments, then stops with null instead
+// of touching files, the network or the desktop (fuzzing the checks).
+enum class CommandMode { run, check_arguments };
+
 // Adds the native commands (upload_drop with cancel_upload, read_dropped_file, open_url,
 // ping_backend, capture_screenshot). Defined in native_commands.cpp.
-void register_native_commands(Registry& registry);
+void register_native_commands(Registry& registry, CommandMode mode = CommandMode::run);
 
 }  // namespace zarnu::commands

@@ -238,6 +238,9 @@ struct PlatformOptions {
   // {version, backendUrl, defaultBackendUrl}.
   Json page_settings;
   assets::Blob window_icon_png;
+  // The Content-Security-Policy of each document served from `content.embedded`, asked for at
+  // every load (the servers the page may reach change while it runs).
+  std::function<std::string()> content_policy;
   PageCallHandler on_page_call;
   // Started to wait in the tray (the log-in autostart): a copy that is already running is
   // left as it is instead of being brought forward.

@@ -213,8 +213,14 @@ function listen(server: Server, host = '127.0.0.1'): Promise<RunningHttp> {
   });
 }
 
-/** Serves dist/ (the built client) on a free 127.0.0.1 port. */
-export function serveDist(root: string = DIST_DIR): Promise<RunningHttp> {
+/**
+ * Serves dist/ (the built client) on a free 127.0.0.1 port; `documentHeaders` are added to every
+ * HTML document (a Content-Security-Policy, say).
+ */
+export function serveDist(
+  root: string = DIST_DIR,
+  documentHeaders: () => Record<string, string> = () => ({}),
+): Promise<RunningHttp> {
   if (!existsSync(join(root, 'index.html'))) {
     throw new Error(`${root}/index.html not found: run "npm run build" first`);
   }
@@ -226,9 +232,11 @@ export function serveDist(root: string = DIST_DIR): Promise<RunningHttp> {
       res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found');
       return;
     }
+    const type = MEDIA_TYPES[extname(file).toLowerCase()] ?? 'application/octet-stream';
     res.writeHead(200, {
-      'Content-Type': MEDIA_TYPES[extname(file).toLowerCase()] ?? 'application/octet-stream',
+      'Content-Type': type,
       'Cache-Control': 'no-store',
+      ...(type.startsWith('text/html') ? documentHeaders() : {}),
     });
     res.end(readFileSync(file));
   });

@@ -93,6 +93,50 @@
     }
   }
 
+  // The page's policy lets it connect only to the workspace servers the shell knows. When the
+  // user chooses another one (the client keeps it under "zarnu.backendUrl"), the first refused
+  // request to it tells the shell, which allows it from then on; the page then loads again under
+  // a policy that includes it. The address settles first: the settings field changes per key.
+  const refusedOrigins = new Set();
+  let serverCheck = 0;
+
+  function originOf(address) {
+    try {
+      const url = new URL(address);
+      return url.protocol === 'http:' || url.protocol === 'https:' ? url.origin : null;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  function useChosenServer() {
+    let chosen = null;
+    try {
+      chosen = window.localStorage.getItem('zarnu.backendUrl');
+    } catch (error) {
+      return;
+    }
+    const origin = chosen && originOf(chosen.trim());
+    const refused = origin !== null && refusedOrigins.has(origin);
+    refusedOrigins.clear();
+    if (!refused) return;
+    send('window:use_server', { url: origin }).then(
+      function (answer) {
+        if (answer && answer.reload) window.location.reload();
+      },
+      function () {},
+    );
+  }
+
+  document.addEventListener('securitypolicyviolation', function (event) {
+    if (event.effectiveDirective !== 'connect-src') return;
+    const origin = originOf(event.blockedURI);
+    if (origin === null) return;
+    refusedOrigins.add(origin);
+    clearTimeout(serverCheck);
+    serverCheck = setTimeout(useChosenServer, 1000);
+  });
+
   Object.defineProperty(window, '__zarnuReceive', { value: receive });
   Object.defineProperty(window, '__ZARNU__', {
     enumerable: true,

@@ -49,7 +49,7 @@ std::string random_token() {
 }
 
 void finish_with_status(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-                        const std::string& content_type) {
+                        const std::string& content_type, const std::string& policy = {}) {
   auto owned = std::make_unique<std::string>(std::move(body));
   const gsize size = owned->size();
   g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
@@ -63,6 +63,7 @@ void finish_with_status(WebKitURISchemeRequest* request, int status, const char*
   // Also as a header, so scripts reading the response see what the view was told.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+  if (!policy.empty()) soup_message_headers_replace(headers, "Content-Security-Policy", policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -220,7 +221,11 @@ void GtkPlatform::serve(WebKitURISchemeRequest* request) {
   if (!file) return finish_with_status(request, 404, "Not Found", "not found\n", text_plain);
   auto bytes = assets::decompress(*file);
   if (!bytes) return finish_with_status(request, 500, "Internal Server Error", bytes.error() + "\n", text_plain);
-  finish_with_status(request, 200, "OK", std::move(bytes.value()), assets::content_type_for(file->path));
+  const std::string type = assets::content_type_for(file->path);
+  // Documents carry the page's policy; the scripts and styles they load are held to it.
+  const bool document = type.rfind("text/html", 0) == 0;
+  finish_with_status(request, 200, "OK", std::move(bytes.value()), type,
+                     document && options_.content_policy ? options_.content_policy() : std::string());
 }
 
 Result<Window*> GtkPlatform::create_window(const WindowDefinition& definition) {

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "page_message.h"
 #include "uri_list.h"
 
 namespace zarnu::platform::gtk {
@@ -292,17 +293,10 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   g_autofree char* text = jsc_value_to_string(value);
-  Json message = Json::parse(text, nullptr, false);
-  if (!message.is_object()) return;
-  auto token = message.find("token");
-  auto id = message.find("id");
-  auto name = message.find("name");
-  // Messages without this page's token come from frames the bridge was never given to;
-  // there is no one to answer.
-  if (token == message.end() || !token->is_string() || token->get<std::string>() != self->setup_.bridge_token) return;
-  if (id == message.end() || !id->is_number_integer()) return;
+  auto incoming = read_page_message(text, self->setup_.bridge_token);
+  if (!incoming) return;
 
-  PageReply reply = [channel = self->channel_, call_id = id->get<std::int64_t>()](Result<Json> outcome) {
+  PageReply reply = [channel = self->channel_, call_id = incoming->id](Result<Json> outcome) {
     Json answer = {{"kind", "reply"}, {"id", call_id}, {"ok", outcome.ok()}};
     if (outcome)
       answer["value"] = std::move(outcome.value());
@@ -314,13 +308,12 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
     reply(Result<Json>::failure("calls are only accepted from " + self->setup_.origin));
     return;
   }
-  if (name == message.end() || !name->is_string()) {
-    reply(Result<Json>::failure("a call needs a command name"));
+  if (!incoming->call) {
+    reply(Result<Json>::failure(incoming->call.error()));
     return;
   }
-  auto args = message.find("args");
-  PageCall call{name->get<std::string>(), args == message.end() ? Json::object() : *args,
-                [channel = self->channel_](const Json& told) { channel->send(told); }};
+  PageCall call = std::move(incoming->call.value());
+  call.tell_page = [channel = self->channel_](const Json& told) { channel->send(told); };
   self->setup_.on_page_call(*self, std::move(call), reply);
 }
 

@@ -10,6 +10,60 @@ async function outcome(promise) {
   }
 }
 
+// The page's policy: an inline script does not run and is reported, eval is refused, and a
+// connection to a server the shell was not told about is refused and reported.
+// "inline=blocked:script-src-elem,eval=EvalError,connect=blocked:connect-src".
+async function policyCheck() {
+  const reported = (directive) =>
+    new Promise((resolve) => {
+      const listener = (event) => {
+        if (!event.effectiveDirective.startsWith(directive)) return;
+        document.removeEventListener('securitypolicyviolation', listener);
+        resolve(event.effectiveDirective);
+      };
+      document.addEventListener('securitypolicyviolation', listener);
+      setTimeout(() => resolve('none'), 5000);
+    });
+  const inlineReport = reported('script-src');
+  const injected = document.createElement('script');
+  injected.textContent = 'window.__zarnuInlineRan = true;';
+  document.body.append(injected);
+  const inline = (window.__zarnuInlineRan ? 'ran' : 'blocked') + ':' + (await inlineReport);
+
+  let evaluated;
+  try {
+    evaluated = 'ran:' + (0, eval)('1 + 1');
+  } catch (error) {
+    evaluated = error.name;
+  }
+
+  const connectReport = reported('connect-src');
+  const fetched = await fetch('http://127.0.0.1:7/elsewhere').then(
+    () => 'answered',
+    () => 'failed',
+  );
+  const connect = (fetched === 'failed' ? 'blocked' : fetched) + ':' + (await connectReport);
+  return 'inline=' + inline + ',eval=' + evaluated + ',connect=' + connect;
+}
+
+// A workspace server the user chose: refused at first, then, once the shell has been told and
+// the page has loaded again, allowed ("chosen=allowed"; "chosen=pending" before the reload).
+async function chosenServerCheck() {
+  const chosen = 'http://127.0.0.1:6';
+  const first = localStorage.getItem('zarnu.backendUrl') !== chosen;
+  localStorage.setItem('zarnu.backendUrl', chosen);
+  let refused = false;
+  const listener = (event) => {
+    if (event.effectiveDirective === 'connect-src') refused = true;
+  };
+  document.addEventListener('securitypolicyviolation', listener);
+  await fetch(chosen + '/health').catch(() => {});
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  document.removeEventListener('securitypolicyviolation', listener);
+  if (!refused) return 'allowed';
+  return first ? 'pending' : 'refused';
+}
+
 async function check() {
   const bridge = window.__ZARNU__;
   if (!bridge) {
@@ -40,6 +94,8 @@ async function check() {
   const english = await outcome(bridge.setLocale('en'));
   const chinese = await outcome(bridge.setLocale('zh'));
   parts.push('spelling=' + english + ';' + chinese);
+  parts.push('policy=' + (await policyCheck()));
+  parts.push('chosen=' + (await chosenServerCheck()));
   await bridge.setTitle(parts.join('|'));
 }
 

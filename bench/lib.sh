@@ -3,14 +3,20 @@
 # The median of numbers, one a line on stdin ("none" for no input).
 median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "none"; else print v[int((NR + 1) / 2)]}'; }
 
-# Starts a local zarnu-server in memory on a free port, stopped when the script exits, and sets
-# `backend` to its address. The client signs in to it by itself.
-#   start_workspace_server BENCH_NAME
+# Starts a local zarnu-server in memory on a free port, stopped when the script exits (or by
+# stop_workspace_server), and sets `backend` to its address and `server_log` to the file its
+# output goes to. The client signs in to it by itself. More server options may follow the name;
+# without --log-requests it logs nothing per request.
+#   start_workspace_server BENCH_NAME [--log-requests] [SERVER OPTION...]
 start_workspace_server() {
+  local name=$1 quiet=--quiet
+  shift
+  if [ "${1:-}" = --log-requests ]; then quiet="" && shift; fi
   local server_bin=${ZARNU_SERVER_BIN:-$root/build/zarnu-server}
-  [ -x "$server_bin" ] || { echo "$1 bench: $server_bin is missing (run make build)" >&2; exit 1; }
+  [ -x "$server_bin" ] || { echo "$name bench: $server_bin is missing (run make build)" >&2; exit 1; }
   server_log=$(mktemp "${TMPDIR:-/tmp}/zarnu-bench-server.XXXXXX")
-  "$server_bin" --memory --host 127.0.0.1 --port 0 --quiet >"$server_log" 2>&1 &
+  # shellcheck disable=SC2086 # $quiet is one option or none
+  "$server_bin" --memory --host 127.0.0.1 --port 0 $quiet "$@" >"$server_log" 2>&1 &
   server_pid=$!
   trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$server_log"' EXIT
   backend=""
@@ -19,5 +25,14 @@ start_workspace_server() {
     [ -n "$backend" ] && break
     sleep 0.1
   done
-  [ -n "$backend" ] || { echo "$1 bench: the local server did not start" >&2; exit 1; }
+  [ -n "$backend" ] || { echo "$name bench: the local server did not start" >&2; exit 1; }
 }
+
+stop_workspace_server() {
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  rm -f "$server_log"
+}
+
+# The p-th percentile (0-100, nearest rank) of numbers, one a line on stdin ("none" for no input).
+percentile() { sort -n | awk -v p="$1" '{v[NR]=$1} END {if (NR == 0) {print "none"; exit} r = int((p * NR + 99) / 100); if (r < 1) r = 1; print v[r]}'; }

@@ -7,5 +7,6 @@ upload/run.sh
 startup/run.sh
 package/run.sh
 first-screen/run.sh
+latency/run.sh
 idle/run.sh
 model/run.sh

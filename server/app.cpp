@@ -53,6 +53,8 @@ std::string parse_options(const std::vector<std::string>& args, Options& o) {
       o.memory = true;
     } else if (a == "--quiet") {
       o.log_requests = false;
+    } else if (a == "--no-stream") {
+      o.stream = false;
     } else if (a == "--model-api-key" || a == "--api-key") {
       return a +
              " is not taken: a key on the command line is visible to every user of this machine; set "
@@ -131,8 +133,11 @@ App::App(const Options& options) : options_(options) {
   connector_settings.key_file = key_file;
   if (const char* base = std::getenv("ZARNU_CONNECTOR_REDIRECT_BASE")) connector_settings.redirect_base = base;
   connectors_ = std::make_unique<Connectors>(*store_, std::move(connector_settings));
+  // Without the stream the server answers like one that never had it: /health leaves it out and
+  // the route is not found. Changes are still journalled, so a later start resumes from them.
+  Live* stream = options_.stream ? live_.get() : nullptr;
   http_ = std::make_unique<HttpServer>(
-      Services{*workspace_, *scheduler_, config, connectors_.get(), live_.get(), model_service_.get()});
+      Services{*workspace_, *scheduler_, config, connectors_.get(), stream, model_service_.get()});
 }
 
 App::~App() { stop(); }

@@ -27,6 +27,7 @@ struct Options {
   int ai_delay_ms = 400;
   std::vector<std::string> extra_origins;
   bool log_requests = true;
+  bool stream = true;  // offer the live stream (off: answer like a server that has none)
   bool run_scheduler = true;
   std::size_t max_upload_bytes = 50u * 1024 * 1024;
   int clock_offset_seconds = 0;  // moves the server's clock (tests, demonstrations)

@@ -1,6 +1,6 @@
 // zarnu-server: the local workspace server.
 //   zarnu-server [--host H] [--port P] [--db PATH | --memory] [--data-dir DIR] [--ai-delay-ms N]
-//                [--allow-origin ORIGIN]... [--clock-offset SECONDS] [--quiet]
+//                [--allow-origin ORIGIN]... [--clock-offset SECONDS] [--quiet] [--no-stream]
 //                [--model-url URL] [--model NAME] [--model-calls N]     (key: $ZARNU_MODEL_API_KEY)
 //   zarnu-server user add EMAIL        (password on standard input)
 #include <pthread.h>

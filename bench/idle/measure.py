@@ -8,7 +8,10 @@ end of the shown phase ("after the first minute") and, when --keep-seconds is gi
 the program has been open, shown, for that long. Prints one line of key=value pairs:
 
   shown_ticks=N hidden_ticks=N seconds=S hz=H pss_first_kb=K pss_end_kb=K open_s=S
-  shown_by=name:ticks,... hidden_by=name:ticks,...
+  idle_from=TIME idle_to=TIME shown_by=name:ticks,... hidden_by=name:ticks,...
+
+idle_from and idle_to bound the time the program sat idle (from the end of the settling to the
+end), in UTC as zarnu-server writes times in its request log, so requests can be counted there.
 
   measure.py --title TITLE --hide shortcut|unmap [--settle S] [--seconds S] [--keep-seconds S]
              -- PROGRAM [ARGS...]
@@ -144,6 +147,12 @@ def set_shown(window, shown, how):
     return is_mapped(window) == shown
 
 
+def utc_now():
+    """The time as zarnu-server's request log writes it: 2024-05-01T10:00:00.123Z."""
+    now = time.time()
+    return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(now)) + ".%03dZ" % (int(now * 1000) % 1000)
+
+
 def measure_phase(root, seconds):
     before = tree_ticks(root)
     time.sleep(seconds)
@@ -199,6 +208,7 @@ def main():
         xdotool("windowfocus", window)
         time.sleep(args.settle)
 
+        idle_from = utc_now()
         shown, shown_by = measure_phase(program.pid, args.seconds)
         pss_first = pss_kb(program.pid)
         if not set_shown(window, False, args.hide):
@@ -215,9 +225,11 @@ def main():
         if remaining > 0:
             time.sleep(remaining)
         pss_end = pss_kb(program.pid)
+        idle_to = utc_now()
         print(
             f"shown_ticks={shown} hidden_ticks={hidden} seconds={args.seconds:g} hz={HZ} "
             f"pss_first_kb={pss_first} pss_end_kb={pss_end} open_s={time.monotonic() - started:.0f} "
+            f"idle_from={idle_from} idle_to={idle_to} "
             f"shown_by={spelled(shown_by)} hidden_by={spelled(hidden_by)}",
             flush=True,
         )

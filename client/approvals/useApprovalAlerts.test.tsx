@@ -3,7 +3,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { createQueryCache, useAppStore } from '../core';
+import { cacheFamily, createQueryCache, useAppStore } from '../core';
 import { RemindersBanner } from './RemindersBanner';
 import { useApprovalAlerts } from './useApprovalAlerts';
 
@@ -121,4 +121,23 @@ it('shares one approvals read with the reminders banner and keeps the project li
   await settle(30_000);
   expect(cache.getQueryData(projectsKey)).toBeDefined();
   expect(screen.getByTestId('native-reminders-banner')).toBeTruthy();
+});
+
+it('announces at once when a live notice marks the approvals stale, or another read finds one', async () => {
+  const cache = createQueryCache();
+  render(<QueryClientProvider client={cache}>{<Watcher />}</QueryClientProvider>);
+  await settle();
+  expect(fake.shown).toEqual([]);
+
+  fake.approvals = [{ id: 'a1', status: 'PENDING', summary: 'Send the offer' }];
+  await act(async () => void cache.invalidateQueries({ queryKey: cacheFamily('approvals') }));
+  await settle();
+  expect(fake.shown).toEqual([{ id: 'approval:a1', title: 'Send the offer' }]);
+
+  // The reminders banner's read of the same approvals is looked at too.
+  fake.approvals = [{ id: 'a2', status: 'PENDING', summary: 'Pay the invoice' }];
+  render(<QueryClientProvider client={cache}>{<RemindersBanner />}</QueryClientProvider>);
+  await act(async () => void cache.refetchQueries({ queryKey: cacheFamily('approvals') }));
+  await settle();
+  expect(fake.shown.map((n) => n.id)).toEqual(['approval:a1', 'approval:a2']);
 });

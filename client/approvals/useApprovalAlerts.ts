@@ -1,6 +1,7 @@
 import { useEffect } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
+import { hashKey, useQueryClient } from '@tanstack/react-query';
 import {
+  cacheKeys,
   desktopNotificationsAvailable,
   navigate,
   paths,
@@ -8,6 +9,7 @@ import {
   showDesktopNotification,
   subscribeNotificationActivations,
   useAppStore,
+  type ActionApproval,
 } from '../core';
 import { readSharedApprovals } from './queries';
 import { APPROVAL_ALERT_PREFIX, newApprovalAlerts } from './approvalRules';
@@ -32,15 +34,17 @@ export function useApprovalAlerts(): void {
     let seen = new Set<string>();
     let running = false;
     let ended = false;
+    const consider = (approvals: ActionApproval[]) => {
+      if (ended) return;
+      const next = newApprovalAlerts(seen, approvals, useAppStore.getState().locale);
+      seen = next.seen;
+      for (const alert of next.alerts) void showDesktopNotification(alert, openApprovals);
+    };
     const check = async () => {
       if (running) return;
       running = true;
       try {
-        const approvals = await readSharedApprovals(cache, url);
-        if (ended) return;
-        const next = newApprovalAlerts(seen, approvals, useAppStore.getState().locale);
-        seen = next.seen;
-        for (const alert of next.alerts) void showDesktopNotification(alert, openApprovals);
+        consider(await readSharedApprovals(cache, url));
       } catch {
         // The next check tries again.
       } finally {
@@ -49,12 +53,21 @@ export function useApprovalAlerts(): void {
     };
     void check();
     const timer = pollClock.every(() => void check(), CHECK_MS, { whileHidden: true });
+    // Every fresh read of the shared approvals is looked at, whoever made it; a live notice that
+    // marks them stale makes one at once rather than on the beat.
+    const approvalsKey = hashKey(cacheKeys.approvals());
+    const unwatch = cache.getQueryCache().subscribe((event) => {
+      if (event.type !== 'updated' || event.query.queryHash !== approvalsKey) return;
+      if (event.action.type === 'success') consider(event.action.data as ActionApproval[]);
+      else if (event.action.type === 'invalidate') void check();
+    });
     const unsubscribe = subscribeNotificationActivations((id) => {
       if (id.startsWith(APPROVAL_ALERT_PREFIX)) openApprovals();
     });
     return () => {
       ended = true;
       pollClock.stop(timer);
+      unwatch();
       unsubscribe();
     };
   }, [url, cache]);

@@ -254,3 +254,20 @@ describe('conversation view polling', () => {
     off();
   });
 });
+
+describe('a reply still arriving', () => {
+  it('shows a still caret, is held back from screen readers, and ends as a plain message', async () => {
+    server.messages = [message(1), { ...message(2), text: 'Here is', streaming: true }];
+    await renderView();
+    const growing = () => screen.getAllByTestId('native-chat-message')[1];
+    expect(growing().getAttribute('aria-busy')).toBe('true');
+    expect(growing().getAttribute('data-streaming')).toBe('true');
+    expect(growing().querySelector('.zc-caret')?.getAttribute('aria-hidden')).toBe('true');
+
+    server.messages = [message(1), { ...message(2), text: 'Here is the plan' }];
+    await poll();
+    expect(growing().textContent).toContain('Here is the plan');
+    expect(growing().hasAttribute('aria-busy')).toBe(false);
+    expect(growing().querySelector('.zc-caret')).toBeNull();
+  });
+});

@@ -11,6 +11,8 @@ import { useKeepAtBottom } from './useKeepAtBottom';
 import './ConversationView.css';
 
 const noTasks: WorkspaceTask[] = [];
+/** How close to its bottom the log counts as read to the end. */
+const NEAR_BOTTOM_PX = 120;
 
 /** Publishes the chat's task list into the store only when its digest changes. */
 function usePublishedTasks(tasks: WorkspaceTask[]) {
@@ -51,6 +53,16 @@ export function ConversationView() {
       log.scrollTo({ top: log.scrollHeight, behavior: 'smooth' });
     else log.scrollTop = log.scrollHeight;
   }, [count]);
+  // A reply growing at the end keeps the log at its bottom while the reader is there.
+  const last = count > 0 ? messages?.[count - 1] : undefined;
+  const growing = last?.streaming ? last.text.length : 0;
+  useEffect(() => {
+    const log = logRef.current;
+    if (!log || growing === 0) return;
+    if (log.scrollHeight - log.scrollTop - log.clientHeight < NEAR_BOTTOM_PX) {
+      log.scrollTop = log.scrollHeight;
+    }
+  }, [growing]);
 
   const onReply = useCallback(
     (message: ChatMessage) => setReplyingTo(quoteOf(message)),

@@ -30,8 +30,9 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
       data-testid="native-chat-message"
       data-role={message.role}
       data-message-id={message.id}
-      data-streaming={message.streaming}
-      aria-busy={message.streaming}
+      data-streaming={message.streaming ? 'true' : undefined}
+      // A reply still arriving word by word is read out once it is whole.
+      aria-busy={message.streaming ? true : undefined}
       aria-label={`${sender} · ${time}`}
       onContextMenu={(e) => {
         e.preventDefault();
@@ -56,7 +57,12 @@ function MessageEntryView({ message, locale, onOpenMenu }: Props) {
           )}
         </div>
         <div className="zc-bubble">
-          {message.text && <p className="zc-bubble-text">{message.text}</p>}
+          {message.text && (
+            <p className="zc-bubble-text">
+              {message.text}
+              {message.streaming && <span className="zc-caret" aria-hidden="true" />}
+            </p>
+          )}
           {message.card && <InlineCard card={message.card} compact />}
           {message.notice === 'failure' && message.card?.type === 'TASK' && (
             <Suspense fallback={null}>

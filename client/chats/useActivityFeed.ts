@@ -6,7 +6,7 @@ import { newActivity } from './taskTrackingRules';
 /**
  * Feeds the recent activity panel from the chats the client already polls: each refresh of a
  * chat's events adds the teammates' new replies and outputs. A chat's first load only marks
- * what was already there as seen. No requests of its own.
+ * what was already there as seen. A reply still streaming grows there too. No requests of its own.
  */
 export function useActivityFeed() {
   const queryClient = useQueryClient();
@@ -23,8 +23,19 @@ export function useActivityFeed() {
       // The events are the chat's latest ones, so what left the window never comes back.
       seen.set(queryHash, new Set(messages.map((m) => m.id)));
       const store = useAppStore.getState();
-      for (const reply of found.replies) store.appendReply({ ...reply, streaming: false });
+      const byId = new Map(messages.map((m) => [m.id, m]));
+      for (const reply of found.replies) {
+        store.appendReply({ ...reply, streaming: byId.get(reply.id)?.streaming === true });
+      }
       for (const output of found.outputs) store.appendOutput(output);
+      // A reply still arriving grows in the panel as it grows in the chat.
+      for (const shown of useAppStore.getState().replies) {
+        const message = shown.streaming ? byId.get(shown.id) : undefined;
+        if (!message || !message.text.startsWith(shown.text)) continue;
+        const streaming = message.streaming === true;
+        if (message.text === shown.text && streaming) continue;
+        store.patchReply(shown.id, message.text.slice(shown.text.length), streaming);
+      }
     });
   }, [queryClient]);
 }

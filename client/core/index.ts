@@ -221,3 +221,12 @@ export {
   subscribeNotificationActivations,
 } from './desktopNotifications';
 export type { NotificationEvent, ShellNotification } from './desktopNotifications';
+
+// Live updates from a server that streams its changes
+export {
+  LIVE_SAFETY_NET_MS,
+  safetyNetMs,
+  SAFETY_NET_TEST_KEY,
+  startLiveUpdates,
+} from './live/liveUpdates';
+export type { LiveUpdates, LiveUpdatesOptions } from './live/liveUpdates';

@@ -134,6 +134,36 @@ describe('poll clock', () => {
     expect(vi.getTimerCount()).toBe(1);
   });
 
+  it('slows every poll to a safety net and puts them back on their own periods at once', () => {
+    const clock = createPollClock(BEAT);
+    clock.every(log('chat'), 5_000);
+    clock.every(log('status'), 15_000);
+    clock.every(log('badge'), 120_000);
+    vi.advanceTimersByTime(7_000);
+    clock.slowTo(60_000); // the stream is healthy
+    vi.advanceTimersByTime(125_000); // to 132 s
+    clock.every(log('list'), 20_000); // a poll started meanwhile keeps the safety net too
+    clock.slowTo(null); // the stream dropped
+    vi.advanceTimersByTime(23_000); // to 155 s
+    expect(runs).toEqual([
+      ['chat', 5],
+      ['status', 60],
+      ['chat', 65],
+      ['status', 120],
+      ['badge', 120],
+      ['chat', 125],
+      // Back at once: what is overdue goes on the next beat, then every period.
+      ['chat', 135],
+      ['status', 135],
+      ['chat', 140],
+      ['chat', 145],
+      ['chat', 150],
+      ['status', 150],
+      ['list', 150],
+      ['chat', 155],
+    ]);
+  });
+
   it.each([
     [5_000, true],
     [30_000, true],

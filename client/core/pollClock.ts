@@ -9,6 +9,10 @@
 // once every period. Most polls matter only while the page is shown: while it is hidden the
 // clock does not wake for them, and once shown again they go on at their next beat (what they
 // missed is not made up). With no poll to wake for, the clock keeps no timer.
+//
+// While a live stream keeps the page up to date the polls are only a safety net: `slowTo` sets
+// the shortest period any poll may keep, and taking it away puts every poll back on its own
+// period at once (a poll whose own period has passed since it last ran goes on the next beat).
 
 export const POLL_BEAT_MS = 5_000;
 
@@ -26,6 +30,8 @@ interface Poll {
   run: () => void;
   every: number;
   due: number;
+  /** When it last ran, or started. */
+  last: number;
   whileHidden: boolean;
 }
 
@@ -53,6 +59,11 @@ export interface PollClock {
   fits(every: number): boolean;
   /** Whether an id came from this clock (it may have stopped since). */
   owns(id: unknown): id is PollId;
+  /**
+   * No poll runs more often than `floorMs` (rounded up to whole beats) until `slowTo(null)`,
+   * which puts every poll back on its own period at once.
+   */
+  slowTo(floorMs: number | null): void;
 }
 
 export function createPollClock(
@@ -65,8 +76,16 @@ export function createPollClock(
   let timer: ReturnType<typeof setTimeout> | undefined;
   let unwatch: (() => void) | undefined;
   let nextId = 0;
+  let floor = 0;
 
   const wakes = (poll: Poll) => poll.whileHidden || !page.hidden();
+  const period = (poll: Poll) => Math.max(poll.every, floor);
+  // The beat nearest to `target`, but never one that has passed.
+  const beatNear = (target: number, now: number) => {
+    let due = phase + Math.max(1, Math.round((target - phase) / beatMs)) * beatMs;
+    while (due <= now) due += beatMs;
+    return due;
+  };
 
   const schedule = () => {
     if (timer !== undefined) clearTimeout(timer);
@@ -83,7 +102,8 @@ export function createPollClock(
       // A poll may have stopped another one (or itself) in this beat.
       if (poll.due > now || !polls.has(id) || !wakes(poll)) continue;
       // A late beat (a sleeping machine, a throttled page) runs each poll once, as timers do.
-      while (poll.due <= now) poll.due += poll.every;
+      while (poll.due <= now) poll.due += period(poll);
+      poll.last = now;
       try {
         poll.run();
       } catch (error) {
@@ -100,7 +120,7 @@ export function createPollClock(
     if (!page.hidden()) {
       const now = Date.now();
       for (const poll of polls.values()) {
-        if (!poll.whileHidden) while (poll.due <= now) poll.due += poll.every;
+        if (!poll.whileHidden) while (poll.due <= now) poll.due += period(poll);
       }
     }
     schedule();
@@ -115,15 +135,28 @@ export function createPollClock(
         phase = now;
         unwatch = page.watch(onVisibility);
       }
-      const beats = Math.max(1, Math.round((now + every - phase) / beatMs));
-      let due = phase + beats * beatMs;
-      while (due <= now) due += beatMs;
       const number = ++nextId;
       const id: PollId = { [Symbol.toPrimitive]: () => number };
       issued.add(id);
-      polls.set(id, { run, every, due, whileHidden: options.whileHidden ?? false });
+      const poll: Poll = {
+        run,
+        every,
+        due: 0,
+        last: now,
+        whileHidden: options.whileHidden ?? false,
+      };
+      poll.due = beatNear(now + period(poll), now);
+      polls.set(id, poll);
       schedule();
       return id;
+    },
+    slowTo(floorMs) {
+      const next = floorMs === null ? 0 : Math.ceil(Math.max(0, floorMs) / beatMs) * beatMs;
+      if (next === floor) return;
+      floor = next;
+      const now = Date.now();
+      for (const poll of polls.values()) poll.due = beatNear(poll.last + period(poll), now);
+      schedule();
     },
     stop(id) {
       if (id === undefined || !polls.delete(id)) return;

@@ -31,6 +31,8 @@ export interface AppStoreState {
   replyingTo: ReplyQuote | null;
   mobileSidebarOpen: boolean;
   backend: BackendHealth;
+  /** The server's live stream is open and caught up: the polls are only a safety net. */
+  liveUpdates: boolean;
   items: DroppedItem[];
   tasks: WorkspaceTask[];
   taskAuditId: string | null;
@@ -56,6 +58,7 @@ export interface AppStoreActions {
   setReplyingTo(quote: ReplyQuote | null): void;
   setMobileSidebarOpen(open: boolean): void;
   setBackend(health: BackendHealth): void;
+  setLiveUpdates(on: boolean): void;
   addItem(item: DroppedItem): void;
   updateItem(id: string, patch: Partial<DroppedItem>): void;
   removeItem(id: string): void;
@@ -139,6 +142,7 @@ export function initialAppState(): AppStoreState {
     replyingTo: null,
     mobileSidebarOpen: false,
     backend: { online: false, url: backendUrl },
+    liveUpdates: false,
     items: [],
     tasks: [],
     taskAuditId: null,
@@ -181,6 +185,7 @@ export const appStoreCreator: StateCreator<AppStore> = (set) => ({
   setReplyingTo: (quote) => set({ replyingTo: quote }),
   setMobileSidebarOpen: (open) => set({ mobileSidebarOpen: open }),
   setBackend: (health) => set({ backend: health }),
+  setLiveUpdates: (on) => set({ liveUpdates: on }),
   addItem: (item) => set((s) => ({ items: [item, ...s.items] })),
   updateItem: (id, patch) =>
     set((s) => {

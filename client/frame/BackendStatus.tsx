@@ -3,6 +3,7 @@ import { useBeat } from '../ui';
 
 export function BackendStatus() {
   const backend = useAppStore((s) => s.backend);
+  const live = useAppStore((s) => s.liveUpdates);
   // While online the dot beats once for each answer of the health check.
   const beating = useBeat(backend, backend.online);
   const latency = typeof backend.latencyMs === 'number' ? String(backend.latencyMs) : null;
@@ -17,6 +18,7 @@ export function BackendStatus() {
       aria-label={label}
       data-testid="native-backend-status"
       data-online={backend.online ? 'true' : 'false'}
+      data-live={live ? 'true' : 'false'}
     >
       <span
         className={backend.online ? 'z-backend__dot z-beat' : 'z-backend__dot'}

@@ -7,6 +7,7 @@ import {
   useFileDrops,
   useHealthPoll,
   useKeyboardNavMode,
+  useLiveUpdates,
   useShortcuts,
   useTabWarmUp,
   useWindowTitle,
@@ -42,6 +43,7 @@ export function Layout({ children }: { children: ReactNode }) {
   useKeyboardNavMode();
   useShortcuts();
   useHealthPoll();
+  useLiveUpdates();
   useFileDrops();
   const warmUp = useTabWarmUp();
 

@@ -109,4 +109,20 @@ describe('backend health poll', () => {
       spy.mockRestore();
     }
   });
+
+  it('checks at once when a live stream opens while the status still says offline', async () => {
+    vi.useFakeTimers();
+    act(() => useAppStore.getState().setBackendUrl('http://e.test'));
+    renderHook(() => useHealthPoll());
+    await act(async () => pings[0].resolve({ ok: false, status: 0, latency_ms: 0 }));
+    act(() => useAppStore.getState().setLiveUpdates(true));
+    expect(pings).toHaveLength(2);
+    await act(async () => pings[1].resolve({ ok: true, status: 200, latency_ms: 4 }));
+    expect(useAppStore.getState().backend.online).toBe(true);
+    // Online already: a stream that opens again asks nothing.
+    act(() => useAppStore.getState().setLiveUpdates(false));
+    act(() => useAppStore.getState().setLiveUpdates(true));
+    expect(pings).toHaveLength(2);
+    act(() => useAppStore.getState().setLiveUpdates(false));
+  });
 });

@@ -10,6 +10,7 @@ import {
   pingBackend,
   pollClock,
   setWindowTitle,
+  startLiveUpdates,
   subscribeFileDrops,
   subscribeUploadProgress,
   uploadDroppedFiles,
@@ -149,9 +150,15 @@ export function useHealthPoll(): void {
     ping();
     const timer = pollClock.every(tick, HEALTH_POLL_MS);
     document.addEventListener('visibilitychange', onVisibility);
+    // A live stream that opens proves the server answers; while it is healthy the checks are
+    // far apart, so a status still offline from before is checked at once.
+    const unwatch = useAppStore.subscribe((state, before) => {
+      if (state.liveUpdates && !before.liveUpdates && !state.backend.online) ping();
+    });
     return () => {
       live = false;
       pollClock.stop(timer);
+      unwatch();
       document.removeEventListener('visibilitychange', onVisibility);
     };
   }, [backendUrl]);
@@ -185,6 +192,31 @@ function nativeDropDeps(
     invalidateArtifacts: () =>
       void queryCache.invalidateQueries({ queryKey: cacheFamily('native-artifacts') }),
   };
+}
+
+/**
+ * Follows the server's live stream while signed in (the layout shows only then), also while the
+ * window is hidden: approval alerts depend on it. A new address closes it and opens another.
+ */
+export function useLiveUpdates(): void {
+  const backendUrl = useAppStore((s) => s.backendUrl);
+  const queryCache = useQueryClient();
+  useEffect(() => {
+    const live = startLiveUpdates({
+      url: backendUrl,
+      cache: queryCache,
+      onHealthy: (on) => useAppStore.getState().setLiveUpdates(on),
+    });
+    // The stream is first asked for once the health check has reached the server.
+    const follow = ({ backend }: { backend: { online: boolean; url: string } }) =>
+      live.serverReachable(backend.online && backend.url === backendUrl);
+    follow(useAppStore.getState());
+    const unsubscribe = useAppStore.subscribe(follow);
+    return () => {
+      unsubscribe();
+      live.stop();
+    };
+  }, [backendUrl, queryCache]);
 }
 
 export function useFileDrops(): void {

@@ -494,6 +494,22 @@ TEST_F(LiveStreamTest, UsesTheSignInAndOriginRulesOfEveryRouteAndHealthSaysSo) {
   EXPECT_EQ(from_elsewhere.header("Access-Control-Allow-Origin"), "");
 }
 
+TEST(LiveStreamOff, WithoutTheStreamHealthSaysSoAndTheRouteIsNotFound) {
+  Options options = TestServer::memory_options();
+  ASSERT_EQ(parse_options({"--no-stream"}, options), "");
+  TestServer server(options);
+  ApiClient api(server.port());
+  api.login_qa();
+  EXPECT_EQ(api.get("/health").data()["stream"], false);
+  SseConnection s(server.port(), api.token);
+  EXPECT_EQ(s.status(), 404);
+  // Changes are still journalled: a server started later with the stream resumes from them.
+  Reply sent = api.post("/workspace/tasks", {{"sessionId", api.first_session_id()}, {"inputText", "Hello"}});
+  EXPECT_EQ(sent.status, 201) << sent.raw;
+  std::string user = server.app().workspace().store().token(token_hash(api.token))->user_id;
+  EXPECT_GT(server.app().live().journal().head(user), 0);
+}
+
 TEST(LiveStreamHeartbeat, AQuietStreamSendsACommentEachBeat) {
   Options options = TestServer::memory_options();
   options.live.heartbeat = 200ms;

@@ -450,9 +450,11 @@ describe('the backend status', () => {
       expect(await status.textContent()).toMatch(/^Online · \d+ms$/);
       expect(await status.getAttribute('aria-label')).toMatch(/^Backend online, \d+ milliseconds$/);
 
-      // Every request to the server is refused, as once it has stopped; the next 15-second
-      // check finds it gone.
+      // Every request to the server is refused, as once it has stopped, and its live stream
+      // says nothing more: after 45 s of silence it counts as dropped, the checks are back at
+      // their 15 s, and the next one finds the server gone.
       await context.route(`${server.url}/**`, (route) => route.abort('connectionrefused'));
+      await page.clock.fastForward(45_000);
       await page.clock.fastForward(15_000);
       await expect.poll(() => status.getAttribute('data-online')).toBe('false');
       expect(await status.textContent()).toBe('Offline');

@@ -7,12 +7,14 @@ import {
 } from '../normalize';
 import type { ChatMessage, ChatSession, SessionAgent, SessionSettings } from '../records';
 import { apiRequest } from '../transport';
-import { asObject, isObject } from '../values';
+import { asObject, isObject, textOf } from '../values';
 import { itemsOf, sessionAgentListRequest, withoutUnset, sessionPath } from './shared';
 
 export interface ChatDetail {
   session: ChatSession;
   messages: ChatMessage[];
+  /** The chat's events as the server sent them; the messages are made from these. */
+  events?: readonly unknown[];
 }
 
 function timeOf(message: ChatMessage): number {
@@ -43,16 +45,52 @@ export async function sessionDetail(
     record ?? chatRecord(address, sessionId),
     apiRequest(address, `${sessionPath(sessionId)}/events?limit=80`, { sameWhenUnchanged: true }),
   ]);
-  let messages = isObject(events) ? messagesMade.get(events) : undefined;
+  const items = itemsOf(events);
+  let messages = messagesMade.get(items);
   if (messages === undefined) {
-    messages = messagesOf(address, events);
-    if (isObject(events)) messagesMade.set(events, messages);
+    messages = messagesOf(address, items);
+    messagesMade.set(items, messages);
   }
-  return { session: normalizeSession(session), messages };
+  return { session: normalizeSession(session), messages, events: items };
 }
 
-function messagesOf(address: string, events: unknown): ChatMessage[] {
-  const messages = itemsOf(events)
+/** What adding words to a streaming reply does to a cached chat. */
+export type ReplyTextChange =
+  /** The chat with the words added, as a fresh read would show it. */
+  | { kind: 'added'; detail: ChatDetail }
+  /** The cached copy already holds these words. */
+  | { kind: 'held' }
+  /** The cached copy lacks the reply or some words before these: read the chat again. */
+  | { kind: 'missing' };
+
+/**
+ * Adds `text` to the body of the event `eventId` at `at` (UTF-16 code units, the length of the
+ * body before the words). Words the copy partly holds are added from where it ends.
+ */
+export function addReplyText(
+  address: string,
+  detail: ChatDetail,
+  eventId: string,
+  at: number,
+  text: string,
+): ReplyTextChange {
+  const events = detail.events;
+  const index = events ? events.findIndex((e) => isObject(e) && textOf(e.id) === eventId) : -1;
+  if (!events || index < 0) return { kind: 'missing' };
+  const event = asObject(events[index]);
+  const body = typeof event.body === 'string' ? event.body : '';
+  if (at > body.length) return { kind: 'missing' };
+  if (at + text.length <= body.length) return { kind: 'held' };
+  const next = [...events];
+  next[index] = { ...event, body: body + text.slice(body.length - at) };
+  return {
+    kind: 'added',
+    detail: { ...detail, messages: messagesOf(address, next), events: next },
+  };
+}
+
+function messagesOf(address: string, events: readonly unknown[]): ChatMessage[] {
+  const messages = events
     .map((e) => normalizeMessage(address, e))
     .filter((m): m is ChatMessage => m !== undefined);
   // Array.prototype.sort is stable, so events with equal times keep the server's order.

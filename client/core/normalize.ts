@@ -408,7 +408,6 @@ export function normalizeMessage(address: string, raw: unknown): ChatMessage | u
   const agentId = optionalText(e.actorLabel, e.actorId);
   if (agentId !== undefined) message.agentId = agentId;
   if (card !== undefined) message.card = card;
-  if (e.streaming === true || p.streaming === true) message.streaming = true;
   return message;
 }
 

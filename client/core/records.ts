@@ -239,8 +239,6 @@ export interface ChatMessage {
   text: string;
   createdAt: string;
   card?: MessageCard;
-  /** The reply is still growing (a teammate's answer arriving word by word). */
-  streaming?: true;
 }
 
 export type SessionAgentState = 'running' | 'idle';

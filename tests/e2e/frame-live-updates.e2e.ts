@@ -1,12 +1,17 @@
 // Live updates from zarnu-server's stream: a reply shows without any poll, a model's answer grows
 // word by word, and a server restarted mid-conversation is followed by polls until the stream is
 // back and has caught up.
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { e2eSuite, openApp, REPO_ROOT, startServer, tempDir, type RunningServer } from './harness';
+import {
+  e2eSuite,
+  openApp,
+  standinBinary,
+  startModelStandin,
+  startServer,
+  tempDir,
+  type RunningServer,
+} from './harness';
 import { listSessions, messageEntries, signInAsDeveloper } from './chats-support';
 
 const suite = e2eSuite();
@@ -34,40 +39,13 @@ async function sendFromElsewhere(server: RunningServer, text: string): Promise<v
   await api.call('POST', '/workspace/tasks', { sessionId: chat.id, inputText: text });
 }
 
-const standinBinary = resolve(
-  process.env.ZARNU_MODEL_STANDIN_BIN || join(REPO_ROOT, 'build', 'zarnu-model-standin'),
-);
-const standinPresent = existsSync(standinBinary);
-if (!standinPresent)
-  console.warn(`frame-live-updates: ${standinBinary} not built; the streamed answer is skipped`);
-
-/** The stand-in model server answering every completion with `answer`, a word each `paceMs`. */
-function startModelStandin(answer: string, paceMs: number) {
-  const child = spawn(
-    standinBinary,
-    ['--host', '127.0.0.1', '--port', '0', '--answer', answer, '--pace-ms', String(paceMs)],
-    { stdio: ['ignore', 'pipe', 'pipe'] },
-  );
-  let output = '';
-  const url = new Promise<string>((done, fail) => {
-    const read = (chunk: Buffer) => {
-      output += chunk.toString('utf8');
-      const match = /listening on (http:\/\/[0-9.]+:[0-9]+)/.exec(output);
-      if (match) done(match[1]);
-    };
-    child.stdout.on('data', read);
-    child.stderr.on('data', read);
-    child.once('exit', (code) => fail(new Error(`the model stand-in ended (${code}): ${output}`)));
-  });
-  return {
-    url,
-    stop: () =>
-      new Promise<void>((done) => {
-        if (child.exitCode !== null || child.signalCode !== null) return done();
-        child.once('exit', () => done());
-        child.kill('SIGTERM');
-      }),
-  };
+// The streamed answer needs the model stand-in; a build without it skips that case.
+let standinPresent = true;
+try {
+  standinBinary();
+} catch (error) {
+  standinPresent = false;
+  console.warn(`frame-live-updates: ${String(error)}; the streamed answer is skipped`);
 }
 
 function userMessages(lines: string[], texts: string[]): number[] {
@@ -170,13 +148,13 @@ describe('live updates', () => {
   it.skipIf(!standinPresent)("a model's answer grows word by word while it streams", async () => {
     const answer =
       'Here is the plan: first the contract, then the invoices, then a short note to the client.';
-    const model = startModelStandin(answer, 120);
+    const model = await startModelStandin(['--answer', answer, '--pace-ms', '120']);
     const dist = suite.dist();
     let server: RunningServer | null = null;
     try {
       server = await startServer({
         allowOrigins: [dist.origin],
-        args: ['--model-url', `${await model.url}/v1`, '--model', 'standin-model'],
+        args: ['--model-url', `${model.url}/v1`, '--model', 'standin-model'],
       });
       const { context, page } = await openApp(suite.browser(), {
         server,

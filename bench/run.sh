@@ -9,3 +9,4 @@ package/run.sh
 first-screen/run.sh
 idle/run.sh
 model/run.sh
+soak/run.sh

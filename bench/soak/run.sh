@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# A long run under load: zarnu-server with SOAK_CHATS chats of SOAK_EVENTS messages each (shared
+# by SOAK_USERS accounts), SOAK_CLIENTS simulated clients polling and writing, SOAK_STREAMS of them
+# also holding a live stream, for SOAK_SECONDS after a warm-up (bench/soak/soak.py). Reports
+# requests per second, p50/p99 latency, errors, the server's memory after the warm-up and at the
+# end, and the database's size.
+#   bench/soak/run.sh        SOAK_SECONDS (600), SOAK_CHATS (200), SOAK_EVENTS (500), SOAK_CLIENTS (20),
+#                            SOAK_STREAMS (10), SOAK_USERS (4: a user may hold 8 streams), SOAK_BEAT_MS (1000),
+#                            SOAK_WARM_UP (30), SOAK_MEMORY_BUDGET (10 %; negative: not checked)
+# Fails on any error, and when the memory grew more than the budget.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build_dir=${BUILD_DIR:-$root/build}
+for target in zarnu-server zarnu-soak-seed; do
+  [ -x "$build_dir/$target" ] || cmake --build "$build_dir" -j2 --target "$target" >/dev/null
+done
+users=${SOAK_USERS:-4}
+password=soak-password-$RANDOM$RANDOM
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarnu-soak.XXXXXX")
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+begin=$SECONDS
+"$build_dir/zarnu-soak-seed" "$work/zarnu.db" "$users" "${SOAK_CHATS:-200}" "${SOAK_EVENTS:-500}" "$password"
+echo "soak: seeded in $((SECONDS - begin)) s"
+
+"$build_dir/zarnu-server" --db "$work/zarnu.db" --host 127.0.0.1 --port 0 --ai-delay-ms 0 --quiet \
+  >"$work/server.log" 2>&1 &
+server_pid=$!
+address=""
+for _ in $(seq 100); do
+  address=$(grep -o 'http://[0-9.]*:[0-9]*' "$work/server.log" | head -n1 || true)
+  [ -n "$address" ] && break
+  sleep 0.1
+done
+[ -n "$address" ] || { echo "soak: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+
+python3 "$here/soak.py" --server "$address" --server-pid "$server_pid" --db "$work/zarnu.db" \
+  --users "$users" --password "$password" --clients "${SOAK_CLIENTS:-20}" --streams "${SOAK_STREAMS:-10}" \
+  --seconds "${SOAK_SECONDS:-600}" --warm-up "${SOAK_WARM_UP:-30}" --beat-ms "${SOAK_BEAT_MS:-1000}" \
+  --memory-budget "${SOAK_MEMORY_BUDGET:-10}"

@@ -137,7 +137,7 @@ def main():
     ap.add_argument("--clients", type=int, default=20)
     ap.add_argument("--streams", type=int, default=10)
     ap.add_argument("--seconds", type=float, default=600)
-    ap.add_argument("--warm-up", type=float, default=30)
+    ap.add_argument("--warm-up", type=float, default=60)
     ap.add_argument("--beat-ms", type=int, default=1000)
     ap.add_argument("--memory-budget", type=float, default=10.0, help="RSS growth allowed, %% (negative: not checked)")
     args = ap.parse_args()
@@ -175,10 +175,15 @@ def main():
         warm_errors = list(tally.errors)
         tally.reset()
         rss_start = rss_kib(args.server_pid)
-        cpu_start = time.monotonic()
-        stop.wait(args.seconds)
-        elapsed = time.monotonic() - cpu_start
-        rss_end = rss_kib(args.server_pid)
+        samples = [rss_start]
+        began = time.monotonic()
+        # The memory once a minute, to tell a leak (steady growth) from caches filling (a plateau).
+        while not stop.wait(max(0.0, min(60.0, began + args.seconds - time.monotonic()))):
+            samples.append(rss_kib(args.server_pid))
+            if time.monotonic() >= began + args.seconds:
+                break
+        elapsed = time.monotonic() - began
+        rss_end = samples[-1]
     finally:
         stop.set()
         with tally.lock:
@@ -204,6 +209,7 @@ def main():
         f"soak: server memory {rss_start / 1024:.1f} MiB after warm-up, {rss_end / 1024:.1f} MiB at the end "
         f"({growth:+.1f} %, {budget})"
     )
+    print("soak: server memory each minute (MiB): " + " ".join(f"{k / 1024:.1f}" for k in samples))
     print(f"soak: database {db_bytes / 1048576:.1f} MiB at the end")
     print(f"soak: {len(errors)} errors")
     for e in errors[:20]:

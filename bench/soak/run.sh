@@ -11,6 +11,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$root/bench/lib.sh"
 build_dir=${BUILD_DIR:-$root/build}
 for target in zarnu-server zarnu-soak-seed; do
   [ -x "$build_dir/$target" ] || cmake --build "$build_dir" -j2 --target "$target" >/dev/null
@@ -19,29 +20,16 @@ users=${SOAK_USERS:-4}
 password=soak-password-$RANDOM$RANDOM
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarnu-soak.XXXXXX")
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 begin=$SECONDS
 "$build_dir/zarnu-soak-seed" "$work/zarnu.db" "$users" "${SOAK_CHATS:-200}" "${SOAK_EVENTS:-500}" "$password"
 echo "soak: seeded in $((SECONDS - begin)) s"
 
-"$build_dir/zarnu-server" --db "$work/zarnu.db" --host 127.0.0.1 --port 0 --ai-delay-ms 0 --quiet \
-  >"$work/server.log" 2>&1 &
-server_pid=$!
-address=""
-for _ in $(seq 100); do
-  address=$(grep -o 'http://[0-9.]*:[0-9]*' "$work/server.log" | head -n1 || true)
-  [ -n "$address" ] && break
-  sleep 0.1
-done
-[ -n "$address" ] || { echo "soak: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+start_workspace_server soak --db "$work/zarnu.db" --ai-delay-ms 0
+trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$server_log"; rm -rf "$work"' EXIT
 
-python3 "$here/soak.py" --server "$address" --server-pid "$server_pid" --db "$work/zarnu.db" \
+python3 "$here/soak.py" --server "$backend" --server-pid "$server_pid" --db "$work/zarnu.db" \
   --users "$users" --password "$password" --clients "${SOAK_CLIENTS:-20}" --streams "${SOAK_STREAMS:-10}" \
   --seconds "${SOAK_SECONDS:-600}" --warm-up "${SOAK_WARM_UP:-60}" --beat-ms "${SOAK_BEAT_MS:-1000}" \
   --memory-budget "${SOAK_MEMORY_BUDGET:-10}"

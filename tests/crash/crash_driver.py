@@ -5,7 +5,8 @@ Each round starts the server on the same data folder, keeps it busy (messages, m
 for approval, uploads, memory writes, approvals decided, a one-shot schedule and a schedule that
 fires every minute, model answers streaming from the stand-in), kills it at a random moment and
 then checks, with the server down: the database's integrity; every upload row has its bytes and
-only whole ones; no schedule fired twice for one time. After the restart: every write that got a
+only whole ones; each schedule's fires match its record of them (so none fires twice for one time), a
+one-shot fires once at most. After the restart: every write that got a
 success answer is there, and every task that was queued or running when the server died finishes
 (or ends FAILED saying the server restarted) within a bounded time.
 
@@ -60,7 +61,7 @@ class Busy:
         self.threads = []
 
     def start(self, count):
-        for i in range(count):
+        for _ in range(count):
             t = threading.Thread(target=self.run, args=(random.Random(self.rng.random()),), daemon=True)
             t.start()
             self.threads.append(t)
@@ -141,15 +142,16 @@ def check_database(path, every_minute):
                 problems.append(f"upload {art_id}: row says {size} bytes, stored {stored}")
         for (blob_id,) in db.execute("SELECT id FROM blobs WHERE id NOT IN (SELECT id FROM docs)"):
             problems.append(f"bytes {blob_id} stored without an upload record")
-        # One-shot schedules fire once at most; the every-minute one at most once a minute.
-        fires = db.execute(
-            "SELECT json_extract(body, '$.scheduleId') AS s, substr(json_extract(body, '$.createdAt'), 1, 16) AS m, "
-            "count(*) FROM docs WHERE kind = 'task' AND s IS NOT NULL GROUP BY s, "
-            "CASE WHEN s = ? THEN m ELSE '' END HAVING count(*) > 1",
-            (every_minute,),
-        ).fetchall()
-        for schedule, minute, count in fires:
-            problems.append(f"schedule {schedule} fired {count} times" + (f" in {minute}" if schedule == every_minute else ""))
+        # A fire is the task it makes and the schedule's record of it (its run count, its next
+        # time), written together: a fire recorded without its task, or a task without its
+        # record, would fire that time again after a restart. (Tasks' times cannot show it: a
+        # late fire for one minute and the fire for the next can make tasks within a second.)
+        for schedule, runs, tasks in db.execute(
+            "SELECT s.id, json_extract(s.body, '$.runCount'), (SELECT count(*) FROM docs t WHERE t.kind = 'task' "
+            "AND json_extract(t.body, '$.scheduleId') = s.id) FROM docs s WHERE s.kind = 'schedule'"
+        ):
+            if runs != tasks or (schedule != every_minute and tasks > 1):
+                problems.append(f"schedule {schedule}: {runs} runs recorded, {tasks} tasks made")
         stats = db.execute(
             "SELECT (SELECT count(*) FROM docs WHERE kind = 'event' AND "
             "json_extract(body, '$.payload.status') = 'INTERRUPTED'), "
@@ -268,6 +270,14 @@ def check_quiet(server, db_path):
     return problems
 
 
+def start_server(args, clock_offset):
+    return start_process(
+        [args.server, "--host", "127.0.0.1", "--port", "0", "--data-dir", args.data, "--ai-delay-ms", "0",
+         "--clock-offset", str(clock_offset), "--quiet"],
+        "zarnu-server",
+    )
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--server", required=True)
@@ -293,11 +303,7 @@ def main():
         sessions = []
         for round_no in range(1, args.rounds + 1):
             offset = round_no * MINUTE
-            server, base = start_process(
-                [args.server, "--host", "127.0.0.1", "--port", "0", "--data-dir", args.data, "--ai-delay-ms", "0",
-                 "--clock-offset", str(offset), "--quiet"],
-                "zarnu-server",
-            )
+            server, base = start_server(args, offset)
             api = Api(base, api.token, api.csrf)
             problems = []
             if round_no == 1:
@@ -345,11 +351,7 @@ def main():
             failures += problems
 
         # The last kill's writes are checked after one more start.
-        server, base = start_process(
-            [args.server, "--host", "127.0.0.1", "--port", "0", "--data-dir", args.data, "--ai-delay-ms", "0",
-             "--clock-offset", str((args.rounds + 1) * MINUTE), "--quiet"],
-            "zarnu-server",
-        )
+        server, base = start_server(args, (args.rounds + 1) * MINUTE)
         api = Api(base, api.token, api.csrf)
         final = check_acknowledged(api, ledger, project) + settle(api, unfinished)
         time.sleep(4)  # the last one-shot schedule comes due

@@ -2,11 +2,12 @@
 # Kills zarnu-server with SIGKILL at random moments of a busy workspace, restarting it each time,
 # and checks that nothing acknowledged is lost, the database stays whole, no upload is half
 # stored, no task stays running and no schedule fires twice (tests/crash/crash_driver.py).
-#   scripts/crash-test.sh              50 rounds (CRASH_ROUNDS to change; CRASH_SEED to repeat a run)
+#   scripts/crash-test.sh              50 rounds (CRASH_ROUNDS to change; CRASH_SEED to repeat a run;
+#                                      ZARNU_SERVER_BIN another server binary)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-server=build/zarnu-server
+server=${ZARNU_SERVER_BIN:-build/zarnu-server}
 standin=build/zarnu-model-standin
 for bin in "$server" "$standin"; do
   [ -x "$bin" ] || { echo "crash test: $bin is missing (scripts/build.sh zarnu-server zarnu-model-standin)" >&2; exit 1; }

@@ -40,7 +40,7 @@ bool expected_refusal(const std::string& text) {
   return starts_with(text, "invalid args") || starts_with(text, "unknown command `") ||
          text.find("` is not allowed for window `") != std::string::npos || starts_with(text, "refusing to open a") ||
          starts_with(text, "window:notify: the ") || starts_with(text, "window:use_server: the ") ||
-         text == "screenshot capture is only available on macOS in this build";
+         starts_with(text, "screenshot: ");
 }
 
 }  // namespace

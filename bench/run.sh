@@ -10,3 +10,4 @@ first-screen/run.sh
 latency/run.sh
 idle/run.sh
 model/run.sh
+soak/run.sh

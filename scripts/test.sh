@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: native unit and integration tests, the native commands again under
-# AddressSanitizer + UndefinedBehaviorSanitizer, client unit tests, and the end-to-end
+# AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets over their corpora, a few
+# SIGKILLs of a busy server and a short soak, client unit tests, and the end-to-end
 # tests in Chromium and in the real shell under Xvfb, and the release package (built, checked,
 # installed, run from its desktop entry and removed again).
 #
@@ -105,6 +106,9 @@ beside </dev/null >"$work/beside.log" 2>&1 &
 beside_pid=$!
 
 stage "native tests" ctest --test-dir build --output-on-failure -j2 || true
+stage "crash test (short)" env CRASH_ROUNDS=3 scripts/crash-test.sh || true
+stage "soak (short)" env SOAK_SECONDS=20 SOAK_WARM_UP=3 SOAK_CHATS=20 SOAK_EVENTS=50 SOAK_CLIENTS=6 \
+  SOAK_STREAMS=3 SOAK_MEMORY_BUDGET=-1 bench/soak/run.sh || true
 stage "client unit tests" npm test --silent || true
 stage "end-to-end tests" npm run --silent e2e || true
 

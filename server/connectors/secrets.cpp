@@ -30,13 +30,41 @@ std::string failure(const std::string& path, const char* step) {
   return "connector key file " + path + ": " + step + ": " + std::strerror(errno);
 }
 
+// Writes a fresh key to a temporary file beside `path` and links it to `path` only once it is
+// whole and on disk: a process killed midway leaves no short key file behind, and link()
+// never replaces a key file another process made meanwhile (`taken` then). Returns the failure
+// text, empty on success.
+std::string create_key_file(const std::string& path, Key& key, bool& taken) {
+  std::string temp = path + ".new-XXXXXX";
+  FileHandle out(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600
+  if (out.fd < 0) return failure(path, "create");
+  randombytes_buf(key.data(), key.size());
+  std::string why;
+  if (::write(out.fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) || ::fsync(out.fd) != 0) {
+    why = failure(path, "write");
+  } else if (::link(temp.c_str(), path.c_str()) != 0) {
+    if (errno == EEXIST)
+      taken = true;
+    else
+      why = failure(path, "create");
+  }
+  ::unlink(temp.c_str());
+  return why;
+}
+
 // Reads the key, or creates the file with a fresh one when it does not exist yet. Returns
 // the failure text, empty on success.
 std::string load_or_create(const std::string& path, Key& key) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
     FileHandle in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.fd >= 0) {
       ssize_t n = ::read(in.fd, key.data(), key.size());
+      if (n == 0) {
+        // An empty file is a creation cut short (by an earlier version, which wrote the key in
+        // place): nothing can have been sealed under it, so a new key takes its place.
+        ::unlink(path.c_str());
+        continue;
+      }
       char extra = 0;
       if (n != static_cast<ssize_t>(key.size()) || ::read(in.fd, &extra, 1) != 0) {
         return "connector key file " + path + " is damaged (it must hold exactly 32 bytes)";
@@ -44,18 +72,10 @@ std::string load_or_create(const std::string& path, Key& key) {
       return {};
     }
     if (errno != ENOENT) return failure(path, "open");
-    FileHandle out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.fd < 0) {
-      if (errno == EEXIST) continue;  // another process created it meanwhile: read that one
-      return failure(path, "create");
-    }
-    randombytes_buf(key.data(), key.size());
-    if (::write(out.fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) || ::fsync(out.fd) != 0) {
-      std::string why = failure(path, "write");
-      ::unlink(path.c_str());
-      return why;
-    }
-    return {};
+    bool taken = false;
+    if (std::string why = create_key_file(path, key, taken); !why.empty()) return why;
+    if (!taken) return {};
+    // another process created it meanwhile: read that one
   }
   return "connector key file " + path + " could not be read";
 }

@@ -125,12 +125,15 @@ void ModelTeam::run_call(const std::string& owner, const std::string& task_id, c
                         {"taskId", task_id},
                         {"payload", payload}};
     auto on_text = [&](const std::string& added) {
-      bool first = event_id.empty();
-      Json event =
-          workspace_.append_reply_text(owner, session_id, event_id, added, false, first ? reply_event : Json());
-      if (!first) return;
-      event_id = text_of(event, "id");
+      if (!event_id.empty()) {
+        workspace_.append_reply_text(owner, session_id, event_id, added, false);
+        return;
+      }
+      // The reply and the task's note of it are written together: a server killed between the
+      // two would leave a reply that streams for ever, since the restart would not know of it.
       store.transaction([&] {
+        Json event = workspace_.append_reply_text(owner, session_id, "", added, false, reply_event);
+        event_id = text_of(event, "id");
         if (auto d = current()) {
           d->body["_model"]["eventId"] = event_id;
           store.update(*d);
@@ -158,14 +161,11 @@ void ModelTeam::run_call(const std::string& owner, const std::string& task_id, c
     }
   }
   bool cancelled = error && error->code == model_error::kCancelled;
-  if (!event_id.empty()) {
-    const char* status = !error                           ? "COMPLETED"
-                         : !cancelled                     ? "FAILED"
-                         : stop.load() == kServerStopping ? "INTERRUPTED"
-                                                          : "CANCELLED";
-    workspace_.append_reply_text(owner, session_id, event_id, "", true, {{"payload", {{"status", status}}}});
-  }
-  if (cancelled && stop.load() == kServerStopping) return;  // the task resumes after a restart
+  bool server_stopping = cancelled && stop.load() == kServerStopping;
+  const char* reply_status = !error            ? "COMPLETED"
+                             : !cancelled      ? "FAILED"
+                             : server_stopping ? "INTERRUPTED"
+                                               : "CANCELLED";
 
   Json result;
   if (!error) {
@@ -193,7 +193,13 @@ void ModelTeam::run_call(const std::string& owner, const std::string& task_id, c
               {"messageZh", model_error_message(*error, s.base_url, shown_model, true)}};
   }
   if (!event_id.empty()) result["eventId"] = event_id;
+  // The reply's end and the result the task takes up next are written together: a server killed
+  // between the two would leave the reply finished and the task asking the model again.
   bool stored = store.transaction([&] {
+    if (!event_id.empty()) {
+      workspace_.append_reply_text(owner, session_id, event_id, "", true, {{"payload", {{"status", reply_status}}}});
+    }
+    if (server_stopping) return false;  // the task resumes after a restart
     auto d = current();
     if (!d) return false;
     d->body["_model"]["result"] = result;

@@ -269,5 +269,25 @@ TEST(ConnectorSecrets, KeyFileIsPrivateLastsAcrossStartsAndRefusesDamage) {
   std::filesystem::remove_all(dir);
 }
 
+// A server killed while it made the key file must not leave one that every later start refuses.
+TEST(ConnectorSecrets, KeyFileCutShortIsMadeAgainAndCreationLeavesNothingElse) {
+  auto dir = std::filesystem::temp_directory_path() / ("zarnu-secrets-cut-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string file = (dir / "zarnu.db.connector-key").string();
+
+  std::ofstream(file, std::ios::trunc).close();  // what an interrupted in-place write left
+  ConnectorSecrets made(file);
+  ASSERT_TRUE(made.ready()) << made.reason();
+  EXPECT_EQ(std::filesystem::file_size(file), 32u);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  EXPECT_EQ(ConnectorSecrets(file).open(made.seal("token")), "token");
+  // The key was written aside and linked whole: no temporary file stays beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zarnu::server::testing

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "model_support.h"
 
@@ -462,6 +464,64 @@ TEST(ModelRestart, AReplyCutByAStopOfTheServerIsAskedAgainAfterTheRestart) {
   EXPECT_FALSE(answers[0].contains("streaming"));
   EXPECT_EQ(answers[1]["body"], "All of it.");
   EXPECT_EQ(standin.requests().size(), 2u);
+  std::filesystem::remove_all(dir);
+}
+
+// A server killed (in a child process, at the moment the reply's first words are being
+// recorded) leaves no reply that streams for ever: after the restart every reply has ended.
+TEST(ModelRestart, AServerKilledAsTheReplyBeginsLeavesNoReplyStreaming) {
+  standin::ModelStandIn standin{standin::parse_script({{"default", {{"answer", "All of it."}}}})};
+  auto dir = std::filesystem::temp_directory_path() / ("zarnu-model-kill-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Options o = model_server_options();
+  o.memory = false;
+  o.db_path = (dir / "zarnu.db").string();
+  std::string session, token, csrf;
+  {
+    TestServer first(o);
+    ApiClient api(first.port());
+    api.login_qa();
+    ASSERT_EQ(api.put("/workspace/model", stand_in_settings(standin)).status, 200);
+    session = api.first_session_id();
+    token = api.token;
+    csrf = api.csrf;
+  }
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TestServer doomed(o);
+    doomed.app().workspace().store().set_change_observer([](const DocChange& change) {
+      const Doc* task = change.after;
+      if (task && task->kind == "task" && task->body.value("_model", Json::object()).contains("eventId")) ::_exit(0);
+    });
+    ApiClient api(doomed.port());
+    api.token = token;
+    api.csrf = csrf;
+    api.post("/workspace/tasks", {{"sessionId", session}, {"inputText", "Write it all"}});
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    ::_exit(1);  // the reply never began
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  TestServer second(o);
+  ApiClient api(second.port());
+  api.token = token;
+  api.csrf = csrf;
+  Json tasks;
+  ASSERT_TRUE(eventually([&] {
+    tasks = api.get("/workspace/sessions/" + session + "/tasks").data()["items"];
+    return tasks.size() == 1 && tasks[0]["status"] == "COMPLETED";
+  })) << tasks.dump();
+  Json events = api.get("/workspace/sessions/" + session + "/events").data()["items"];
+  ASSERT_FALSE(events.empty());
+  for (const auto& e : events) {
+    if (e["eventType"] != "AI_MESSAGE") continue;
+    EXPECT_FALSE(e.value("streaming", false)) << e.dump();
+    EXPECT_NE(e["payload"].value("status", ""), "IN_PROGRESS") << e.dump();
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -73,6 +73,9 @@ export function createSseReader(lastEventId = ''): SseReader {
 
   function text(chunk: string): SseItem[] {
     const out: SseItem[] = [];
+    // An empty chunk (or bytes that only begin a character) must not forget a CR that ended
+    // the chunk before: the LF after it may still come.
+    if (chunk === '') return out;
     if (!started && chunk !== '') {
       started = true;
       if (chunk.startsWith('\uFEFF')) chunk = chunk.slice(1);

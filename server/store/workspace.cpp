@@ -35,6 +35,17 @@ bool request_flag(const Json& request, const char* key, bool fallback) {
   return it->get<bool>();
 }
 
+Json queued_task(const Json& fields) {
+  std::string now = now_iso();
+  Json task = {
+      {"id", new_id("tsk")},           {"outputText", nullptr}, {"outputJson", nullptr}, {"status", "QUEUED"},
+      {"artifactIds", Json::array()},  {"tokensUsed", 0},       {"retryCount", 0},       {"startedAt", nullptr},
+      {"finishedAt", nullptr},         {"createdAt", now},      {"updatedAt", now},      {"_step", 0},
+      {"_attachments", Json::array()}, {"_humanGate", nullptr}};
+  task.update(fields);
+  return task;
+}
+
 namespace {
 
 std::string lower(std::string s) {
@@ -448,36 +459,25 @@ Json Workspace::create_task(const std::string& owner, const Json& request, const
 
     std::string title = trim(text_of(request, "title"));
     if (title.empty()) title = input.empty() ? "Workspace task" : first_chars(input, 80);
-    std::string now = now_iso();
-    Json task = {{"id", new_id("tsk")},
-                 {"projectId", session.body["projectId"]},
-                 {"sessionId", session_id},
-                 // The teammate who owns the task, so task lists can name who is working.
-                 {"sessionAgentId", assignee.empty() ? Json(nullptr) : Json(assignee)},
-                 {"mentionedAgentId", mention.empty() ? Json(nullptr) : Json(mention)},
-                 {"assignedAgentId", assignee.empty() ? Json(nullptr) : Json(assignee)},
-                 {"title", first_chars(title, 200)},
-                 {"taskType", text_of(request, "taskType", "CHAT")},
-                 {"inputText", input},
-                 {"outputText", nullptr},
-                 {"outputJson", nullptr},
-                 {"status", "QUEUED"},
-                 {"mode", text_of(request, "mode", "FAST")},
-                 {"workPackageKind", kind.empty() ? Json(nullptr) : Json(kind)},
-                 {"routeSource", route},
-                 {"requireConfirmation", require_confirmation || kind == "human_confirm"},
-                 {"chatScope", text_of(request, "chatScope", mention.empty() ? "SESSION" : "DIRECT")},
-                 {"recipientMode", text_of(request, "recipientMode", mention.empty() ? "ALL" : "MENTIONED")},
-                 {"artifactIds", artifact_ids},
-                 {"tokensUsed", 0},
-                 {"retryCount", 0},
-                 {"startedAt", nullptr},
-                 {"finishedAt", nullptr},
-                 {"createdAt", now},
-                 {"updatedAt", now},
-                 {"_step", 0},
-                 {"_attachments", attachments},
-                 {"_humanGate", human_gate}};
+    Json task =
+        queued_task({{"projectId", session.body["projectId"]},
+                     {"sessionId", session_id},
+                     // The teammate who owns the task, so task lists can name who is working.
+                     {"sessionAgentId", assignee.empty() ? Json(nullptr) : Json(assignee)},
+                     {"mentionedAgentId", mention.empty() ? Json(nullptr) : Json(mention)},
+                     {"assignedAgentId", assignee.empty() ? Json(nullptr) : Json(assignee)},
+                     {"title", first_chars(title, 200)},
+                     {"taskType", text_of(request, "taskType", "CHAT")},
+                     {"inputText", input},
+                     {"mode", text_of(request, "mode", "FAST")},
+                     {"workPackageKind", kind.empty() ? Json(nullptr) : Json(kind)},
+                     {"routeSource", route},
+                     {"requireConfirmation", require_confirmation || kind == "human_confirm"},
+                     {"chatScope", text_of(request, "chatScope", mention.empty() ? "SESSION" : "DIRECT")},
+                     {"recipientMode", text_of(request, "recipientMode", mention.empty() ? "ALL" : "MENTIONED")},
+                     {"artifactIds", artifact_ids},
+                     {"_attachments", attachments},
+                     {"_humanGate", human_gate}});
     for (const char* key :
          {"languageHint", "workPackageHint", "templateId", "templateInputs", "memoryPolicy", "scheduleId"}) {
       if (request.contains(key)) task[key] = request[key];

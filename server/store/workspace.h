@@ -19,6 +19,10 @@ std::string text_of(const Json& obj, const char* key, const std::string& fallbac
 // is a 400 INVALID_BODY.
 bool request_flag(const Json& request, const char* key, bool fallback);
 
+// A task as it joins the queue: what the caller gives (owner, chat, teammates, title, text, how it
+// was routed) over a new id and the bookkeeping every new task starts with.
+Json queued_task(const Json& fields);
+
 // The workspace records and the rules that tie them together, shared by the HTTP routes
 // and the simulated team. Every method checks that the records belong to `owner`.
 class Workspace {

@@ -6,8 +6,10 @@
 # end, and the database's size.
 #   bench/soak/run.sh        SOAK_SECONDS (600), SOAK_CHATS (200), SOAK_EVENTS (500), SOAK_CLIENTS (20),
 #                            SOAK_STREAMS (10), SOAK_USERS (4: a user may hold 8 streams), SOAK_BEAT_MS (1000),
-#                            SOAK_WARM_UP (60), SOAK_MEMORY_BUDGET (10 %; negative: not checked)
-# Fails on any error, and when the memory grew more than the budget.
+#                            SOAK_WARM_UP (120), SOAK_MEMORY_BUDGET (10 %; negative: not checked)
+# Fails on any error, and when the memory grew more than the budget. The warm-up lasts until the
+# server's caches are full: under this load its memory climbs for about two minutes (the database's
+# page cache and the allocator's per-thread arenas filling) and then stays level.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -31,5 +33,5 @@ trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$server
 
 python3 "$here/soak.py" --server "$backend" --server-pid "$server_pid" --db "$work/zarnu.db" \
   --users "$users" --password "$password" --clients "${SOAK_CLIENTS:-20}" --streams "${SOAK_STREAMS:-10}" \
-  --seconds "${SOAK_SECONDS:-600}" --warm-up "${SOAK_WARM_UP:-60}" --beat-ms "${SOAK_BEAT_MS:-1000}" \
+  --seconds "${SOAK_SECONDS:-600}" --warm-up "${SOAK_WARM_UP:-120}" --beat-ms "${SOAK_BEAT_MS:-1000}" \
   --memory-budget "${SOAK_MEMORY_BUDGET:-10}"

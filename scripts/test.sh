@@ -5,12 +5,13 @@
 # tests in Chromium and in the real shell under Xvfb, and the release package (built, checked,
 # installed, run from its desktop entry and removed again).
 #
-# After the build, two lanes run side by side. In front, the tests that drive a real web view,
-# browser or desktop session and spend much of their time waiting on it. Beside them, at a lower
-# priority so the front keeps its pace, the work that only needs processor time: the client's
-# type check and lint, the sanitizer build and its tests, the fuzz targets over their corpora,
-# the release package's build and the check of its contents. The front lane prints as it goes,
-# the lane beside when it is done. Last, the package is installed and run from its desktop entry.
+# After the build, two lanes run side by side. In front, the native and client unit tests and the
+# short crash and soak runs. Beside them, at a lower priority so the front keeps its pace, the
+# work that only needs processor time: the client's type check and lint, the sanitizer build and
+# its tests, the fuzz targets over their corpora, the release package's build and the check of
+# its contents. The front lane prints as it goes,
+# the lane beside when it is done. Then the end-to-end tests run alone, and last the package is
+# installed and run from its desktop entry.
 #
 # Each stage prints its name, how long it took and the processor time it used (on a shared or
 # busy machine the processor time is the steadier figure), and a summary closes the run.
@@ -110,12 +111,15 @@ stage "crash test (short)" env CRASH_ROUNDS=3 scripts/crash-test.sh || true
 stage "soak (short)" env SOAK_SECONDS=20 SOAK_WARM_UP=3 SOAK_CHATS=20 SOAK_EVENTS=50 SOAK_CLIENTS=6 \
   SOAK_STREAMS=3 SOAK_MEMORY_BUDGET=-1 bench/soak/run.sh || true
 stage "client unit tests" npm test --silent || true
-stage "end-to-end tests" npm run --silent e2e || true
 
+# The end-to-end tests wait on real time (a poll, a stream's silence, a window shown): they run
+# once the lane beside is done, on a machine that has nothing else to do.
 echo "=== waiting for the stages beside: type check, lint, sanitizers, fuzz regression, package build and contents"
 wait "$beside_pid" || true
 beside_pid=
 cat "$work/beside.log"
+
+stage "end-to-end tests" npm run --silent e2e || true
 
 # Installs the package on this machine and runs it: after everything else, which it would disturb.
 if [ -s "$work/deb" ]; then

@@ -134,25 +134,33 @@ describe('chats: the team through a language model', () => {
     await expect.poll(() => repliesFrom(page, 'Rex'), { timeout: 60_000 }).toEqual([RISKS]);
   });
 
-  it('says in the chat why a task failed, and "Retry task" runs it again once the model is fixed', async () => {
-    standin = await startModelStandin();
-    await script({ requireKey: 'rotated', default: { answer: 'Back on track.', paceMs: 10 } });
-    const server = await suite.startServer();
-    const api = await signInAsDeveloper(server.url);
-    await api.call('PUT', '/workspace/model', { baseUrl: `${standin.url}/v1`, apiKey: 'old' });
-    const { page } = await suite.openApp({ locale: 'en' });
+  // Retried once: one full run here timed out waiting for the failure message while compilers ran
+  // beside it; a fault that shows every time still fails.
+  it(
+    'says in the chat why a task failed, and "Retry task" runs it again once the model is fixed',
+    {
+      retry: 1,
+    },
+    async () => {
+      standin = await startModelStandin();
+      await script({ requireKey: 'rotated', default: { answer: 'Back on track.', paceMs: 10 } });
+      const server = await suite.startServer();
+      const api = await signInAsDeveloper(server.url);
+      await api.call('PUT', '/workspace/model', { baseUrl: `${standin.url}/v1`, apiKey: 'old' });
+      const { page } = await suite.openApp({ locale: 'en' });
 
-    await send(page, 'Summarise the contract risks');
-    const failure = page.locator('[data-testid="native-chat-message"][data-notice="failure"]');
-    await failure.waitFor({ timeout: 60_000 });
-    expect(await failure.textContent()).toContain('The model server refused the API key (401).');
+      await send(page, 'Summarise the contract risks');
+      const failure = page.locator('[data-testid="native-chat-message"][data-notice="failure"]');
+      await failure.waitFor({ timeout: 60_000 });
+      expect(await failure.textContent()).toContain('The model server refused the API key (401).');
 
-    await script({ default: { answer: 'Back on track.', paceMs: 10 } });
-    await failure.getByTestId('native-chat-failure-retry').click();
-    await toastShown(page, 'Task queued again');
-    await expect
-      .poll(() => repliesFrom(page, 'Iris'), { timeout: 60_000 })
-      .toEqual(['Back on track.']);
-    await expect.poll(() => failure.getByTestId('native-chat-failure-retry').count()).toBe(0);
-  });
+      await script({ default: { answer: 'Back on track.', paceMs: 10 } });
+      await failure.getByTestId('native-chat-failure-retry').click();
+      await toastShown(page, 'Task queued again');
+      await expect
+        .poll(() => repliesFrom(page, 'Iris'), { timeout: 60_000 })
+        .toEqual(['Back on track.']);
+      await expect.poll(() => failure.getByTestId('native-chat-failure-retry').count()).toBe(0);
+    },
+  );
 });

@@ -433,8 +433,9 @@ TEST_F(LiveStreamTest, AStreamedReplyGrowsWordByWord) {
   Workspace& workspace = server.app().workspace();
   std::string user = workspace.store().token(token_hash(api.token))->user_id;
   // The model team's one path for a reply's words: created with the first, grown, finished.
-  std::string id = workspace.append_reply_text(user, session, "", "Draft:", false,
-                                               Json{{"eventType", "AI_MESSAGE"}})["id"].get<std::string>();
+  std::string id =
+      workspace.append_reply_text(user, session, "", "Draft:", false, Json{{"eventType", "AI_MESSAGE"}})["id"]
+          .get<std::string>();
   for (const char* words : {" one", " two", " 三"}) workspace.append_reply_text(user, session, id, words, false);
   workspace.append_reply_text(user, session, id, "", true);
   // Text that grows elsewhere is announced the same way.

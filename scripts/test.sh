@@ -5,8 +5,8 @@
 # tests in Chromium and in the real shell under Xvfb, and the release package (built, checked,
 # installed, run from its desktop entry and removed again).
 #
-# After the build, two lanes run side by side. In front, the native and client unit tests and the
-# short crash and soak runs. Beside them, at a lower priority so the front keeps its pace, the
+# After the build and the native tests, two lanes run side by side. In front, the client unit
+# tests and the short crash and soak runs. Beside them, at a lower priority so the front keeps its pace, the
 # work that only needs processor time: the client's type check and lint, the sanitizer build and
 # its tests, the fuzz targets over their corpora, the release package's build and the check of
 # its contents. The front lane prints as it goes,
@@ -103,10 +103,13 @@ beside() {
     stage "package contents" tests/package/check-contents.sh "$(cat "$work/deb")" || true
   fi
 }
+# The native tests include desktop sessions that wait on real time: they run before the lane
+# beside starts.
+stage "native tests" ctest --test-dir build --output-on-failure -j2 || true
+
 beside </dev/null >"$work/beside.log" 2>&1 &
 beside_pid=$!
 
-stage "native tests" ctest --test-dir build --output-on-failure -j2 || true
 stage "crash test (short)" env CRASH_ROUNDS=3 scripts/crash-test.sh || true
 stage "soak (short)" env SOAK_SECONDS=20 SOAK_WARM_UP=3 SOAK_CHATS=20 SOAK_EVENTS=50 SOAK_CLIENTS=6 \
   SOAK_STREAMS=3 SOAK_MEMORY_BUDGET=-1 bench/soak/run.sh || true

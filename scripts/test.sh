@@ -6,12 +6,12 @@
 # installed, run from its desktop entry and removed again).
 #
 # After the build and the native tests, two lanes run side by side. In front, the client unit
-# tests and the short crash and soak runs. Beside them, at a lower priority so the front keeps its pace, the
-# work that only needs processor time: the client's type check and lint, the sanitizer build and
-# its tests, the fuzz targets over their corpora, the release package's build and the check of
-# its contents. The front lane prints as it goes,
-# the lane beside when it is done. Then the end-to-end tests run alone, and last the package is
-# installed and run from its desktop entry.
+# tests and the short crash and soak runs. Beside them, at a lower priority so the front keeps
+# its pace, the work that only needs processor time: the client's type check and lint, the
+# sanitizer build and its tests, the fuzz targets over their corpora, the release package's build
+# and the check of its contents. The front lane prints as it goes, the lane beside when it is
+# done. Then the end-to-end tests run alone, and last the package is installed and run from its
+# desktop entry.
 #
 # Each stage prints its name, how long it took and the processor time it used (on a shared or
 # busy machine the processor time is the steadier figure), and a summary closes the run.
